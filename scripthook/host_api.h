@@ -10,6 +10,15 @@
 
 #include "script_hook.h"
 
+// What only hosts and tests use; exported beside the six functions.
+#if defined(_WIN32) && defined(SKYLOOM_BUILDING_SCRIPTHOOK)
+#define HOOK_HOST_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define HOOK_HOST_API __declspec(dllimport)
+#else
+#define HOOK_HOST_API __attribute__((visibility("default")))
+#endif
+
 namespace hook {
 
 // One native call as the game received it.
@@ -52,46 +61,46 @@ struct World {
 
 // Loads a plug-in library; its entry registers its scripts. On failure
 // returns false and describes why in *error.
-SCRIPTHOOK_API bool LoadPlugin(const std::string& path, std::string* error = nullptr);
+HOOK_HOST_API bool LoadPlugin(const std::string& path, std::string* error = nullptr);
 // Unloads the plug-in loaded last; its entry unregisters its scripts.
-SCRIPTHOOK_API void UnloadPlugin();
+HOOK_HOST_API void UnloadPlugin();
 // The address of an exported symbol of the plug-in loaded last, or null.
-SCRIPTHOOK_API void* PluginSymbol(const std::string& name);
+HOOK_HOST_API void* PluginSymbol(const std::string& name);
 
 // Registers body as a script of a module of its own, as a plug-in would;
 // returns that module handle.
-SCRIPTHOOK_API HMODULE RegisterScript(std::function<void()> body);
+HOOK_HOST_API HMODULE RegisterScript(std::function<void()> body);
 
 // One game frame: each live script whose wait has passed runs until it
 // calls scriptWait or returns.
-SCRIPTHOOK_API void RunFrame();
-SCRIPTHOOK_API uint64_t FrameNumber();
+HOOK_HOST_API void RunFrame();
+HOOK_HOST_API uint64_t FrameNumber();
 
 // Scripts registered and not unregistered, ended ones included.
-SCRIPTHOOK_API size_t RegisteredScripts();
+HOOK_HOST_API size_t RegisteredScripts();
 // Registered scripts whose function has not returned.
-SCRIPTHOOK_API size_t LiveScripts();
+HOOK_HOST_API size_t LiveScripts();
 // How many times any script was resumed.
-SCRIPTHOOK_API uint64_t ScriptResumes();
+HOOK_HOST_API uint64_t ScriptResumes();
 
-SCRIPTHOOK_API std::vector<NativeCall> Calls();
+HOOK_HOST_API std::vector<NativeCall> Calls();
 // The calls recorded so far, which are then forgotten: a host that runs for
 // hours reads them frame by frame instead of copying an ever longer list.
-SCRIPTHOOK_API std::vector<NativeCall> TakeCalls();
+HOOK_HOST_API std::vector<NativeCall> TakeCalls();
 // Native calls that did not run on a script fiber.
-SCRIPTHOOK_API std::vector<NativeCall> Violations();
+HOOK_HOST_API std::vector<NativeCall> Violations();
 // Unknown hashes, malformed calls, scriptWait off a fiber.
-SCRIPTHOOK_API std::vector<std::string> Errors();
-SCRIPTHOOK_API std::vector<DrawnText> DrawnThisFrame();
-SCRIPTHOOK_API std::vector<FeedPost> Feed();
+HOOK_HOST_API std::vector<std::string> Errors();
+HOOK_HOST_API std::vector<DrawnText> DrawnThisFrame();
+HOOK_HOST_API std::vector<FeedPost> Feed();
 
-SCRIPTHOOK_API World GetWorld();
-SCRIPTHOOK_API void EditWorld(const std::function<void(World&)>& edit);
+HOOK_HOST_API World GetWorld();
+HOOK_HOST_API void EditWorld(const std::function<void(World&)>& edit);
 // Puts the world back as a new game starts it.
-SCRIPTHOOK_API void ResetWorld();
+HOOK_HOST_API void ResetWorld();
 
 // Forgets recorded calls, errors, text and feed. The world, scripts and
 // loaded plug-ins stay.
-SCRIPTHOOK_API void ResetRecords();
+HOOK_HOST_API void ResetRecords();
 
 }  // namespace hook

@@ -11,7 +11,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev libcurl4-openssl-dev
-  g++-mingw-w64-x86-64 wine64 dpkg-dev
+  g++-mingw-w64-x86-64 wine64 dpkg-dev llvm
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,4 +1,8 @@
 // Our own declarations of the six script hook functions the plug-in links to.
+// They have C names here; on Windows the import library made from
+// platform/windows/ScriptHookV.def binds each to the name the game's
+// ScriptHookV.dll exports it under (its compiler's decoration of the same
+// declaration with C++ linkage).
 #pragma once
 
 #include <cstdint>
@@ -6,12 +10,15 @@
 #include "win_api.h"
 
 #if defined(_WIN32) && defined(SKYLOOM_BUILDING_SCRIPTHOOK)
-#define SCRIPTHOOK_API __declspec(dllexport)
+// Our stand-in exports them through ScriptHookV.def only, under the game's names.
+#define SCRIPTHOOK_API
 #elif defined(_WIN32)
 #define SCRIPTHOOK_API __declspec(dllimport)
 #else
 #define SCRIPTHOOK_API __attribute__((visibility("default")))
 #endif
+
+extern "C" {
 
 // Registers scriptMain as the script of module; the hook later calls it on
 // the script's own fiber, once per game frame until it returns.
@@ -28,3 +35,5 @@ SCRIPTHOOK_API void nativeInit(uint64_t hash);
 SCRIPTHOOK_API void nativePush64(uint64_t value);
 // Runs the pending call; the result stays valid until the next call begins.
 SCRIPTHOOK_API uint64_t* nativeCall();
+
+}  // extern "C"

@@ -1,6 +1,8 @@
 # Makes the player's zip with cpack, as a release is made, and checks what a
-# player unpacks: exactly the four files, each the one the build made.
-#   cmake -DBUILD_DIR=… -DWORK_DIR=… -DPLUGIN=… -DDIAG_PLUGIN=… -DDIST_DIR=… -P player_zip.cmake
+# player unpacks: exactly the four files, each the one the build made, the
+# plug-ins without debug information and with the release's version.
+#   cmake -DBUILD_DIR=… -DWORK_DIR=… -DOBJDUMP=… -DSTRINGS=… -DVERSION=… -DPLUGIN=… -DDIAG_PLUGIN=… -DDIST_DIR=… -P player_zip.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/unpacked")
 execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" -B "${WORK_DIR}" WORKING_DIRECTORY "${BUILD_DIR}"
@@ -43,5 +45,23 @@ foreach(pair "Skyloom.asi=${PLUGIN}" "diagnostic/Skyloom-diag.asi=${DIAG_PLUGIN}
   if(NOT packedHash STREQUAL sourceHash)
     message(FATAL_ERROR "${packed} in the zip is not ${source}")
   endif()
+endforeach()
+
+foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi)
+  set(path "${WORK_DIR}/unpacked/${plugin}")
+  execute_process(COMMAND "${OBJDUMP}" -h "${path}" OUTPUT_VARIABLE sections RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR sections MATCHES "\\.debug_")
+    message(FATAL_ERROR "${plugin} holds debug information (or cannot be read):\n${sections}")
+  endif()
+  # The version resource's texts are UTF-16, one a line from strings -el.
+  execute_process(COMMAND "${STRINGS}" -el "${path}" OUTPUT_VARIABLE texts)
+  string(REPLACE "\n" ";" texts "${texts}")
+  foreach(wanted "ProductName" "Skyloom" "FileDescription" "ProductVersion" "FileVersion" "${VERSION}")
+    if(NOT wanted IN_LIST texts)
+      message(FATAL_ERROR "${plugin} has no \"${wanted}\" in its version resource")
+    endif()
+  endforeach()
+  file(SIZE "${path}" size)
+  message("${plugin}: ${size} bytes, version ${VERSION}")
 endforeach()
 message("the player's zip holds the four files")
