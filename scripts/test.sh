@@ -13,5 +13,11 @@ for preset in "${presets[@]}"; do
     # Make the Wine prefix once, before any test needs it.
     SKYLOOM_WINEPREFIX="$PWD/build/windows/wineprefix" scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   fi
-  ctest --preset "$preset"
+  if [ -n "${SKYLOOM_REPEAT:-}" ]; then
+    # Every test N times over, stopping at its first failure: a test that
+    # fails now and then is a defect to find.
+    ctest --preset "$preset" --repeat "until-fail:$SKYLOOM_REPEAT" ${SKYLOOM_TESTS:+-R "$SKYLOOM_TESTS"}
+  else
+    ctest --preset "$preset" ${SKYLOOM_TESTS:+-R "$SKYLOOM_TESTS"}
+  fi
 done

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -183,5 +184,13 @@ int main(int argc, char** argv) {
         std::fputs(sim::Usage(kTarget).c_str(), stdout);
         return 0;
     }
-    return Run(*options);
+    int status = Run(*options);
+    // A fetch still waiting on the network: end the process now, as Windows
+    // ends a process's other threads with it. Exit's destructors and checks
+    // must not run beside a thread that still uses the libraries.
+    if (auto count = sim::os::CountWorkers(); count && count->running > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "os_control.h"
 #include "win_api.h"
@@ -24,13 +25,19 @@ struct ThreadStart {
     void* argument;
 };
 
-// Detached threads may run past the program's static destructors, so the
-// count and the lock live for good.
+// Threads may run past the program's static destructors, so the count and
+// the lock live for good.
 struct ThreadCount {
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
     uint64_t started = 0;
+    // Threads whose procedure has returned but which may still be tearing
+    // down (thread-local destructors, the libraries' per-thread state). A
+    // waiter joins them, so that "no thread running" means they are gone: a
+    // process that exits beside a thread half torn down loses that thread's
+    // memory to the leak checker, or crashes it.
+    std::vector<pthread_t> finished;
 };
 
 ThreadCount& Threads() {
@@ -48,8 +55,22 @@ void CountThreadStarting() {
 void CountThreadGone(bool ran) {
     std::lock_guard<std::mutex> lock(Threads().mutex);
     --Threads().running;
-    if (!ran) --Threads().started;
+    if (ran)
+        Threads().finished.push_back(pthread_self());
+    else
+        --Threads().started;
     Threads().changed.notify_all();
+}
+
+// Waits for the threads counted gone to have ended for good. Each is at its
+// last few instructions, so this takes no time worth counting.
+void JoinFinishedThreads() {
+    std::vector<pthread_t> finished;
+    {
+        std::lock_guard<std::mutex> lock(Threads().mutex);
+        finished.swap(Threads().finished);
+    }
+    for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
 // Every drop of a library reference goes through this lock. The system
@@ -116,13 +137,14 @@ int CloseTextMode(void* cookie) { return fclose(static_cast<FILE*>(cookie)); }
 
 extern "C" uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcall* startAddress)(void*), void* argList,
                                     unsigned, unsigned* threadId) {
+    // Ended threads are joined here too, so that a long run holds none.
+    JoinFinishedThreads();
     auto* start = new (std::nothrow) ThreadStart{startAddress, argList};
     if (start == nullptr) return 0;
     // Counted before it exists, so a host never sees a started thread missing.
     CountThreadStarting();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
     pthread_t thread;
     int failed = pthread_create(&thread, &attributes, RunThread, start);
@@ -133,7 +155,8 @@ extern "C" uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcal
         return 0;
     }
     if (threadId != nullptr) *threadId = static_cast<unsigned>(thread);
-    // Any nonzero value will do: the thread is detached and CloseHandle has nothing to release.
+    // Any nonzero value will do: the thread is joined once it has ended,
+    // whatever the caller does with the handle, and CloseHandle has nothing to release.
     return static_cast<uintptr_t>(thread) | 1u;
 }
 
@@ -179,9 +202,14 @@ extern "C" int SkyloomOsRunningThreads() {
 }
 
 extern "C" bool SkyloomOsWaitForThreads(uint32_t timeoutMs) {
-    std::unique_lock<std::mutex> lock(Threads().mutex);
-    return Threads().changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                      [] { return Threads().running == 0; });
+    bool none;
+    {
+        std::unique_lock<std::mutex> lock(Threads().mutex);
+        none = Threads().changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                          [] { return Threads().running == 0; });
+    }
+    JoinFinishedThreads();
+    return none;
 }
 
 extern "C" FILE* _fsopen(const char* fileName, const char* mode, int) {

@@ -19,5 +19,6 @@ extern "C" SKYLOOM_OS_API void SkyloomOsReleaseAllKeys();
 extern "C" SKYLOOM_OS_API uint64_t SkyloomOsStartedThreads();
 // Threads started with _beginthreadex that have not ended yet.
 extern "C" SKYLOOM_OS_API int SkyloomOsRunningThreads();
-// Waits until no such thread runs; false when timeoutMs passed first.
+// Waits until no such thread runs, those that ended gone for good (joined);
+// false when timeoutMs passed first.
 extern "C" SKYLOOM_OS_API bool SkyloomOsWaitForThreads(uint32_t timeoutMs);
