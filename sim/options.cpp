@@ -40,6 +40,91 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
+// Why an option means nothing to the Windows build; one text per reason.
+constexpr char kNoVirtualTime[] = "virtual time runs on Linux only; on Windows the tick counter is the system's";
+constexpr char kNoInjectedKeys[] = "keys cannot be injected on Windows; press the chord yourself while it runs";
+constexpr char kNoEmbeddedService[] = "it configures the embedded weather service, which runs on Linux only";
+
+enum class Id {
+    Help,
+    Dir,
+    SampleSettings,
+    Plugin,
+    Diagnostic,
+    Seconds,
+    FrameMs,
+    GameWeather,
+    PlayerHandle,
+    ScreenFaded,
+    Trace,
+    StartTick,
+    Realtime,
+    Key,
+    DemoToggles,
+    WeatherService,
+    UnknownLocation,
+};
+
+struct OptionSpec {
+    Id id;
+    const char* name;
+    const char* value;  // what follows the name; null for a switch
+    // The --help text; each '\n' starts a line of its own. Null: not listed.
+    const char* help;
+    // Null: the Windows build takes it as Linux does. Otherwise the reason
+    // it refuses the option, which it also leaves out of --help.
+    const char* notOnWindows = nullptr;
+    // Where the Windows build reads or explains it differently.
+    const char* windowsValue = nullptr;
+    const char* windowsHelp = nullptr;
+};
+
+// Every option, once: the parser, --help and the Windows build's refusals
+// are all made from this table, in this order.
+const OptionSpec kOptions[] = {
+    {Id::Help, "--help", nullptr, nullptr},
+    {Id::Help, "-h", nullptr, nullptr},
+    {Id::Dir, "--dir", "DIR", "the game's working directory, with Skyloom.xml (default: .)"},
+    {Id::SampleSettings, "--sample-settings", nullptr, "copy the sample Skyloom.xml into DIR when it has none"},
+    {Id::Plugin, "--plugin", "PATH", "the plug-in to load (default: the plain build beside skyloom-sim)"},
+    {Id::Diagnostic, "--diagnostic", nullptr, "load the diagnostic build beside skyloom-sim instead"},
+    {Id::Seconds, "--seconds", "S", "run S seconds of game time, then unload and end\n(default: until Ctrl-C)"},
+    {Id::FrameMs, "--frame-ms", "N", "game time per frame (default: 16)"},
+    {Id::GameWeather, "--game-weather", "T:NAME", "at T ms the game moves on to weather type NAME by itself"},
+    {Id::PlayerHandle, "--player-handle", "H", "the player character's handle (default: 1)"},
+    {Id::ScreenFaded, "--screen-faded", "N", "what the game answers when asked if the screen is faded out"},
+    {Id::Trace, "--trace", "FILE", "write every event as one JSON object a line"},
+    {Id::StartTick, "--start-tick", "T", "the tick counter when the game starts (default: 600000)", kNoVirtualTime},
+    {Id::Realtime, "--realtime", nullptr,
+     "frames follow the wall clock; without it game time is\n"
+     "virtual: frames run as fast as they can and each waits\n"
+     "for the plug-in's weather fetch to finish",
+     nullptr, nullptr, "accepted; the Windows build always runs in real time"},
+    {Id::Key, "--key", "T:VK:down|up",
+     "press or release virtual-key code VK at T ms of game time\n(decimal or 0x hex; repeatable)", kNoInjectedKeys},
+    {Id::DemoToggles, "--demo-toggles", nullptr, "press Ctrl+W, the sample settings' chord, at 5 s and 10 s",
+     kNoInjectedKeys},
+    {Id::WeatherService, "--weather-service", "embedded|live|URL",
+     "embedded (default): a weather service inside skyloom-sim\n"
+     "whose weather moves through the game's types, one every 2\n"
+     "game minutes; live: the real service; URL: through that\n"
+     "HTTP proxy",
+     nullptr, "live|URL",
+     "live (default): the real service; URL: through that HTTP\n"
+     "proxy. Press the chord yourself to toggle the plug-in."},
+    {Id::UnknownLocation, "--unknown-location", "NAME",
+     "the embedded service does not know NAME (repeatable);\n"
+     "it never knows a place without a letter in its name.\n"
+     "It refuses an API key that is not 32 hexadecimal digits.",
+     kNoEmbeddedService},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
 class Parser {
 public:
     Parser(const std::vector<std::string>& args, Target target) : args_(args), target_(target) {}
@@ -63,55 +148,88 @@ public:
 
 private:
     void Option(const std::string& name) {
-        if (name == "--help" || name == "-h") {
-            options_.help = true;
-        } else if (name == "--dir") {
-            if (auto value = Value(name)) options_.dir = *value;
-        } else if (name == "--plugin") {
-            if (auto value = Value(name)) options_.plugin = *value;
-        } else if (name == "--diagnostic") {
-            options_.diagnostic = true;
-        } else if (name == "--sample-settings") {
-            options_.sampleSettings = true;
-        } else if (name == "--seconds") {
-            if (auto value = Number(name, false, 1, std::numeric_limits<uint32_t>::max(), "whole seconds from 1"))
-                options_.seconds = static_cast<uint64_t>(*value);
-        } else if (name == "--frame-ms") {
-            if (auto value = Number(name, false, 1, 1000, "milliseconds from 1 to 1000"))
-                options_.frameMs = static_cast<uint32_t>(*value);
-        } else if (name == "--start-tick") {
-            if (OnlyOnLinux(name, "virtual time runs on Linux only; on Windows the tick counter is the system's"))
-                if (auto value =
-                        Number(name, true, 0, std::numeric_limits<uint32_t>::max(), "a tick from 0 to 0xFFFFFFFF"))
-                    options_.startTick = static_cast<uint32_t>(*value);
-            startTickGiven_ = true;
-        } else if (name == "--realtime") {
-            options_.realtime = true;
-        } else if (name == "--key") {
-            if (OnlyOnLinux(name, "keys cannot be injected on Windows; press the chord yourself while it runs"))
-                if (auto value = Value(name)) Key(*value);
-        } else if (name == "--demo-toggles") {
-            if (OnlyOnLinux(name, "keys cannot be injected on Windows; press the chord yourself while it runs"))
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr) {
+            Fail(name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"");
+            return;
+        }
+        if (spec->id == Id::StartTick) startTickGiven_ = true;
+        if (target_ == Target::Windows && spec->notOnWindows != nullptr) {
+            Fail(name + " is not available on Windows: " + spec->notOnWindows);
+            return;
+        }
+        std::string value;
+        if (spec->value != nullptr) {
+            if (index_ + 1 >= args_.size()) {
+                Fail(name + " needs a value");
+                return;
+            }
+            value = args_[++index_];
+        }
+        Apply(*spec, value);
+    }
+
+    void Apply(const OptionSpec& spec, const std::string& value) {
+        const std::string name = spec.name;
+        switch (spec.id) {
+            case Id::Help:
+                options_.help = true;
+                break;
+            case Id::Dir:
+                options_.dir = value;
+                break;
+            case Id::SampleSettings:
+                options_.sampleSettings = true;
+                break;
+            case Id::Plugin:
+                options_.plugin = value;
+                break;
+            case Id::Diagnostic:
+                options_.diagnostic = true;
+                break;
+            case Id::Seconds:
+                if (auto n =
+                        Number(name, value, false, 1, std::numeric_limits<uint32_t>::max(), "whole seconds from 1"))
+                    options_.seconds = static_cast<uint64_t>(*n);
+                break;
+            case Id::FrameMs:
+                if (auto n = Number(name, value, false, 1, 1000, "milliseconds from 1 to 1000"))
+                    options_.frameMs = static_cast<uint32_t>(*n);
+                break;
+            case Id::GameWeather:
+                GameWeather(value);
+                break;
+            case Id::PlayerHandle:
+                if (auto n = Number(name, value, true, INT32_MIN, INT32_MAX, "a 32-bit handle"))
+                    options_.playerHandle = static_cast<int32_t>(*n);
+                break;
+            case Id::ScreenFaded:
+                if (auto n = Number(name, value, true, INT32_MIN, INT32_MAX, "a 32-bit answer"))
+                    options_.screenFadedOut = static_cast<int32_t>(*n);
+                break;
+            case Id::Trace:
+                options_.trace = value;
+                break;
+            case Id::StartTick:
+                if (auto n = Number(name, value, true, 0, std::numeric_limits<uint32_t>::max(),
+                                    "a tick from 0 to 0xFFFFFFFF"))
+                    options_.startTick = static_cast<uint32_t>(*n);
+                break;
+            case Id::Realtime:
+                options_.realtime = true;
+                break;
+            case Id::Key:
+                Key(value);
+                break;
+            case Id::DemoToggles:
                 for (const KeyEvent& key : DemoToggles()) options_.keys.push_back(key);
-        } else if (name == "--game-weather") {
-            if (auto value = Value(name)) GameWeather(*value);
-        } else if (name == "--player-handle") {
-            if (auto value = Number(name, true, INT32_MIN, INT32_MAX, "a 32-bit handle"))
-                options_.playerHandle = static_cast<int32_t>(*value);
-        } else if (name == "--screen-faded") {
-            if (auto value = Number(name, true, INT32_MIN, INT32_MAX, "a 32-bit answer"))
-                options_.screenFadedOut = static_cast<int32_t>(*value);
-        } else if (name == "--weather-service") {
-            if (auto value = Value(name)) Service(*value);
-        } else if (name == "--unknown-location") {
-            if (OnlyOnLinux(name, "it configures the embedded weather service, which runs on Linux only"))
-                if (auto value = Value(name)) UnknownLocation(*value);
-        } else if (name == "--trace") {
-            if (auto value = Value(name)) options_.trace = *value;
-        } else if (name.rfind("-", 0) == 0) {
-            Fail("unknown option " + name);
-        } else {
-            Fail("unexpected argument \"" + name + "\"");
+                break;
+            case Id::WeatherService:
+                Service(value);
+                break;
+            case Id::UnknownLocation:
+                UnknownLocation(value);
+                break;
         }
     }
 
@@ -122,26 +240,11 @@ private:
             Fail("--unknown-location configures the embedded weather service, which this run does not use");
     }
 
-    std::optional<std::string> Value(const std::string& name) {
-        if (index_ + 1 >= args_.size()) {
-            Fail(name + " needs a value");
-            return std::nullopt;
-        }
-        return args_[++index_];
-    }
-
-    std::optional<int64_t> Number(const std::string& name, bool hex, int64_t min, int64_t max, const char* wanted) {
-        auto text = Value(name);
-        if (!text) return std::nullopt;
-        auto value = ParseNumber(*text, hex, min, max);
-        if (!value) Fail(name + " wants " + wanted + ", not \"" + *text + "\"");
+    std::optional<int64_t> Number(const std::string& name, const std::string& text, bool hex, int64_t min, int64_t max,
+                                  const char* wanted) {
+        auto value = ParseNumber(text, hex, min, max);
+        if (!value) Fail(name + " wants " + wanted + ", not \"" + text + "\"");
         return value;
-    }
-
-    bool OnlyOnLinux(const std::string& name, const std::string& why) {
-        if (target_ == Target::Linux) return true;
-        Fail(name + " is not available on Windows: " + why);
-        return false;
     }
 
     // T:VK:down or T:VK:up.
@@ -182,9 +285,12 @@ private:
 
     void Service(const std::string& text) {
         if (text == "embedded") {
-            if (OnlyOnLinux("--weather-service embedded",
-                            "use --weather-service live, or the URL of an HTTP proxy that answers instead"))
+            if (target_ == Target::Linux)
                 options_.service = ServiceMode::Embedded;
+            else
+                Fail(
+                    "--weather-service embedded is not available on Windows: use --weather-service live, or the URL "
+                    "of an HTTP proxy that answers instead");
         } else if (text == "live") {
             options_.service = ServiceMode::Live;
         } else if (text.rfind("http://", 0) == 0 && text.size() > 7) {
@@ -233,45 +339,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, Target
 }
 
 std::string Usage(Target target) {
+    const bool windows = target == Target::Windows;
     std::string text =
         "usage: skyloom-sim [options]\n"
         "Runs the Skyloom plug-in inside a simulated game and shows what a player sees:\n"
         "the game's weather, the status text, the feed, and the lines of Skyloom.log.\n"
-        "\n"
-        "  --dir DIR                the game's working directory, with Skyloom.xml (default: .)\n"
-        "  --sample-settings        copy the sample Skyloom.xml into DIR when it has none\n"
-        "  --plugin PATH            the plug-in to load (default: the plain build beside skyloom-sim)\n"
-        "  --diagnostic             load the diagnostic build beside skyloom-sim instead\n"
-        "  --seconds S              run S seconds of game time, then unload and end\n"
-        "                           (default: until Ctrl-C)\n"
-        "  --frame-ms N             game time per frame (default: 16)\n"
-        "  --game-weather T:NAME    at T ms the game moves on to weather type NAME by itself\n"
-        "  --player-handle H        the player character's handle (default: 1)\n"
-        "  --screen-faded N         what the game answers when asked if the screen is faded out\n"
-        "  --trace FILE             write every event as one JSON object a line\n";
-    if (target == Target::Linux)
-        text +=
-            "  --start-tick T           the tick counter when the game starts (default: 600000)\n"
-            "  --realtime               frames follow the wall clock; without it game time is\n"
-            "                           virtual: frames run as fast as they can and each waits\n"
-            "                           for the plug-in's weather fetch to finish\n"
-            "  --key T:VK:down|up       press or release virtual-key code VK at T ms of game time\n"
-            "                           (decimal or 0x hex; repeatable)\n"
-            "  --demo-toggles           press Ctrl+W, the sample settings' chord, at 5 s and 10 s\n"
-            "  --weather-service embedded|live|URL\n"
-            "                           embedded (default): a weather service inside skyloom-sim\n"
-            "                           whose weather moves through the game's types, one every 2\n"
-            "                           game minutes; live: the real service; URL: through that\n"
-            "                           HTTP proxy\n"
-            "  --unknown-location NAME  the embedded service does not know NAME (repeatable);\n"
-            "                           it never knows a place without a letter in its name.\n"
-            "                           It refuses an API key that is not 32 hexadecimal digits.\n";
-    else
-        text +=
-            "  --realtime               accepted; the Windows build always runs in real time\n"
-            "  --weather-service live|URL\n"
-            "                           live (default): the real service; URL: through that HTTP\n"
-            "                           proxy. Press the chord yourself to toggle the plug-in.\n";
+        "\n";
+    constexpr size_t kColumn = 27;  // where the explanations start
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.help == nullptr || (windows && spec.notOnWindows != nullptr)) continue;
+        const char* value = windows && spec.windowsValue != nullptr ? spec.windowsValue : spec.value;
+        const char* help = windows && spec.windowsHelp != nullptr ? spec.windowsHelp : spec.help;
+        std::string line = std::string("  ") + spec.name + (value != nullptr ? std::string(" ") + value : "");
+        // A long name and value get the explanation on the lines below.
+        line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
+        for (const char* c = help; *c != '\0'; ++c)
+            line += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
+        text += line + "\n";
+    }
     text +=
         "\n"
         "Exit status: 0 after a normal run, 1 when it cannot run (no Skyloom.xml, the plug-in\n"

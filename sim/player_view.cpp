@@ -1,15 +1,10 @@
 // Reporting what the player sees, frame by frame.
 #include "player_view.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "host_os.h"
 
 namespace sim {
 namespace {
-
-constexpr char kLogFile[] = "Skyloom.log";
 
 std::string KeyName(int vKey) {
     switch (vKey) {
@@ -29,12 +24,6 @@ std::string KeyName(int vKey) {
     return text;
 }
 
-std::string HashText(uint64_t hash) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 }  // namespace
 
 std::string GameClockText(uint64_t ms) {
@@ -44,37 +33,57 @@ std::string GameClockText(uint64_t ms) {
     return text;
 }
 
+Event& Event::String(std::string_view name, std::string_view value) {
+    fields.emplace_back(name, JsonString(value));
+    return *this;
+}
+
+Event& Event::Number(std::string_view name, int64_t value) {
+    fields.emplace_back(name, std::to_string(value));
+    return *this;
+}
+
+Event& Event::Bool(std::string_view name, bool value) {
+    fields.emplace_back(name, value ? "true" : "false");
+    return *this;
+}
+
+std::optional<std::string> FaultIn(const hook::NativeCall& call) {
+    if (call.name == "unknown") return "the plug-in called a native the game does not have: " + HashText(call.hash);
+    if (!call.onScriptFiber)
+        return "the plug-in called the native \"" + call.name + "\" (" + HashText(call.hash) +
+               ") off its script fiber, which would crash the game";
+    return std::nullopt;
+}
+
 PlayerView::PlayerView(FILE* out, TraceWriter& trace, AnswerSource answers)
-    : out_(out), trace_(trace), answers_(std::move(answers)) {}
+    : out_(out), trace_(trace), answers_(std::move(answers)), log_("Skyloom.log") {}
 
 void PlayerView::Begin(const Moment& now) {
     world_ = hook::GetWorld();
-    Line(now, "weather", world_.nextWeather + " (the game's own)");
-    TraceWorld(now);
+    Emit(now, WorldEvent("weather", world_.nextWeather + " (the game's own)"));
     if (auto count = os::CountWorkers()) {
         countsWorkers_ = true;
         workersStarted_ = count->started;
         workersEnded_ = count->started - count->running;
     }
-    std::error_code error;
-    auto size = std::filesystem::file_size(kLogFile, error);
-    logOffset_ = error ? 0 : size;
+    log_.SkipToEnd();
 }
 
 void PlayerView::Key(const Moment& now, const KeyEvent& key) {
-    Line(now, "keyboard", KeyName(key.vKey) + (key.down ? " down" : " up"));
-    trace_.Write(JsonLine("key", now.ms, now.frame, now.tick).Number("vk", key.vKey).Bool("down", key.down));
+    Emit(now, Event("keyboard", KeyName(key.vKey) + (key.down ? " down" : " up"), "key")
+                  .Number("vk", key.vKey)
+                  .Bool("down", key.down));
 }
 
 void PlayerView::GameMovesOn(const Moment& now, const std::string& weather) {
-    Line(now, "weather", weather + " (the game moves on by itself)");
-    trace_.Write(JsonLine("game_weather", now.ms, now.frame, now.tick).String("next", weather));
+    Emit(now, Event("weather", weather + " (the game moves on by itself)", "game_weather").String("next", weather));
     // Seen now, so that the plug-in's answer within the frame shows as a change.
     world_ = hook::GetWorld();
-    TraceWorld(now);
+    Emit(now, WorldEvent(nullptr, ""));
 }
 
-void PlayerView::Note(const Moment& now, const std::string& text) { Line(now, "note", text); }
+void PlayerView::Note(const Moment& now, const std::string& text) { Emit(now, Event("note", text)); }
 
 std::optional<std::string> PlayerView::Observe(const Moment& now) {
     auto fault = ObserveCalls(now);
@@ -91,8 +100,13 @@ std::optional<uint64_t> PlayerView::FetchesStarted() const {
     return fetchesStarted_;
 }
 
-void PlayerView::Line(const Moment& now, const char* what, const std::string& text) {
-    std::fprintf(out_, "%s  %-8s %s\n", GameClockText(now.ms).c_str(), what, text.c_str());
+void PlayerView::Emit(const Moment& now, const Event& event) {
+    if (event.label != nullptr)
+        std::fprintf(out_, "%s  %-8s %s\n", GameClockText(now.ms).c_str(), event.label, event.text.c_str());
+    if (event.traceName == nullptr) return;
+    JsonLine line(event.traceName, now.ms, now.frame, now.tick);
+    for (const auto& [name, value] : event.fields) line.Raw(name, value);
+    trace_.Write(line);
 }
 
 std::optional<std::string> PlayerView::ObserveCalls(const Moment& now) {
@@ -100,16 +114,11 @@ std::optional<std::string> PlayerView::ObserveCalls(const Moment& now) {
     for (const hook::NativeCall& call : hook::TakeCalls()) {
         ++nativeCalls_;
         trace_.Native(call, now.ms);
-        if (fault) continue;
-        if (call.name == "unknown")
-            fault = "the plug-in called a native the game does not have: " + HashText(call.hash);
-        else if (!call.onScriptFiber)
-            fault = "the plug-in called the native \"" + call.name + "\" (" + HashText(call.hash) +
-                    ") off its script fiber, which would crash the game";
+        if (!fault) fault = FaultIn(call);
     }
     auto errors = hook::Errors();
     for (; errorsSeen_ < errors.size(); ++errorsSeen_) {
-        trace_.Write(JsonLine("hook_error", now.ms, now.frame, now.tick).String("text", errors[errorsSeen_]));
+        Emit(now, Event::Traced("hook_error").String("text", errors[errorsSeen_]));
         if (!fault) fault = "the plug-in misused the script hook: " + errors[errorsSeen_];
     }
     return fault;
@@ -120,32 +129,33 @@ void PlayerView::ObserveWorld(const Moment& now) {
     if (world.persistentWeather == world_.persistentWeather && world.overrideWeather == world_.overrideWeather &&
         world.nextWeather == world_.nextWeather)
         return;
-    // The player sees the type the game is heading for.
-    if (world.nextWeather != world_.nextWeather) Line(now, "weather", world.nextWeather);
+    // The player sees the type the game is heading for; the trace sees all three.
+    bool heading = world.nextWeather != world_.nextWeather;
     world_ = world;
-    TraceWorld(now);
+    Emit(now, WorldEvent(heading ? "weather" : nullptr, world.nextWeather));
 }
 
-void PlayerView::TraceWorld(const Moment& now) {
-    trace_.Write(JsonLine("weather", now.ms, now.frame, now.tick)
-                     .String("persistent", world_.persistentWeather)
-                     .String("override", world_.overrideWeather)
-                     .String("next", world_.nextWeather));
+Event PlayerView::WorldEvent(const char* label, std::string text) const {
+    return Event(label, std::move(text), "weather")
+        .String("persistent", world_.persistentWeather)
+        .String("override", world_.overrideWeather)
+        .String("next", world_.nextWeather);
 }
 
 void PlayerView::ObserveScreen(const Moment& now) {
     auto drawn = hook::DrawnThisFrame();
     std::string status = drawn.empty() ? "" : drawn.back().text;
     if (status != status_) {
-        Line(now, "status", status.empty() ? "(gone)" : "\"" + status + "\"");
-        trace_.Write(JsonLine("status", now.ms, now.frame, now.tick).String("text", status));
+        Emit(now, Event("status", status.empty() ? "(gone)" : "\"" + status + "\"", "status").String("text", status));
         status_ = status;
     }
     auto feed = hook::Feed();
     for (; feedSeen_ < feed.size(); ++feedSeen_) {
         const hook::FeedPost& post = feed[feedSeen_];
-        Line(now, "feed", post.text + (post.flag ? " (flashing)" : ""));
-        trace_.Write(JsonLine("feed", now.ms, now.frame, now.tick).String("text", post.text).Bool("flag", post.flag));
+        // The flag is the post native's first argument, as the plug-in passed it.
+        Emit(now, Event("feed", post.text + (post.flag ? " (flag 1)" : ""), "feed")
+                      .String("text", post.text)
+                      .Bool("flag", post.flag));
     }
 }
 
@@ -154,10 +164,10 @@ void PlayerView::ObserveWorkers(const Moment& now) {
     if (!count) return;
     for (; workersStarted_ < count->started; ++workersStarted_) {
         ++fetchesStarted_;
-        trace_.Write(JsonLine("fetch_start", now.ms, now.frame, now.tick).Number("running", count->running));
+        Emit(now, Event::Traced("fetch_start").Number("running", count->running));
     }
     for (uint64_t ended = count->started - count->running; workersEnded_ < ended; ++workersEnded_)
-        trace_.Write(JsonLine("fetch_end", now.ms, now.frame, now.tick).Number("running", count->running));
+        Emit(now, Event::Traced("fetch_end").Number("running", count->running));
 }
 
 void PlayerView::ObserveService(const Moment& now) {
@@ -168,35 +178,15 @@ void PlayerView::ObserveService(const Moment& now) {
             text += "condition " + std::to_string(answer.conditionCode) + " (" + answer.description + ")";
         else
             text += std::to_string(answer.status) + " " + answer.refusal;
-        Line(now, "service", text);
-        trace_.Write(JsonLine("service", now.ms, now.frame, now.tick)
-                         .String("location", answer.location)
-                         .Number("status", answer.status)
-                         .Number("code", answer.conditionCode));
+        Emit(now, Event("service", text, "service")
+                      .String("location", answer.location)
+                      .Number("status", answer.status)
+                      .Number("code", answer.conditionCode));
     }
 }
 
 void PlayerView::ObserveLog(const Moment& now) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(kLogFile, error);
-    if (error || size <= logOffset_) return;
-    std::ifstream log(kLogFile, std::ios::binary);
-    log.seekg(static_cast<std::streamoff>(logOffset_));
-    std::string bytes(size - logOffset_, '\0');
-    log.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(log.gcount()));
-    logOffset_ += bytes.size();
-    logPartial_ += bytes;
-    // Whole lines only: a line being written shows once it is complete.
-    size_t end;
-    while ((end = logPartial_.find('\n')) != std::string::npos) {
-        std::string line = logPartial_.substr(0, end);
-        logPartial_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        Line(now, "log", line);
-        trace_.Write(JsonLine("log", now.ms, now.frame, now.tick).String("line", line));
-    }
+    for (const std::string& line : log_.NewLines()) Emit(now, Event("log", line, "log").String("line", line));
 }
 
 }  // namespace sim

@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host_api.h"
+#include "log_follower.h"
 #include "options.h"
 #include "service_answer.h"
 #include "trace.h"
@@ -29,6 +32,29 @@ struct Moment {
 
 // "m:ss.mmm" of game time.
 std::string GameClockText(uint64_t ms);
+
+// One thing that happened, and the two ways it is shown: a line on the
+// console when it has a label, and a JSON object in the trace when it has a
+// trace name, with the fields given.
+struct Event {
+    Event(const char* label, std::string text, const char* traceName = nullptr)
+        : label(label), text(std::move(text)), traceName(traceName) {}
+    // In the trace only.
+    static Event Traced(const char* traceName) { return Event(nullptr, "", traceName); }
+
+    Event& String(std::string_view name, std::string_view value);
+    Event& Number(std::string_view name, int64_t value);
+    Event& Bool(std::string_view name, bool value);
+
+    const char* label;
+    std::string text;
+    const char* traceName;
+    std::vector<std::pair<std::string, std::string>> fields;  // name, JSON value
+};
+
+// What the plug-in did wrong in this call, if anything: a native unknown to
+// the game, or one called off the script fiber.
+std::optional<std::string> FaultIn(const hook::NativeCall& call);
 
 class PlayerView {
 public:
@@ -50,11 +76,11 @@ public:
     std::optional<uint64_t> FetchesStarted() const;
 
 private:
-    void Line(const Moment& now, const char* what, const std::string& text);
+    void Emit(const Moment& now, const Event& event);
     std::optional<std::string> ObserveCalls(const Moment& now);
     void ObserveScreen(const Moment& now);
     void ObserveWorld(const Moment& now);
-    void TraceWorld(const Moment& now);
+    Event WorldEvent(const char* label, std::string text) const;
     void ObserveWorkers(const Moment& now);
     void ObserveService(const Moment& now);
     void ObserveLog(const Moment& now);
@@ -69,8 +95,7 @@ private:
     uint64_t workersStarted_ = 0, workersEnded_ = 0;
     uint64_t nativeCalls_ = 0, fetchesStarted_ = 0;
     bool countsWorkers_ = false;
-    uint64_t logOffset_ = 0;
-    std::string logPartial_;
+    LogFollower log_;
 };
 
 }  // namespace sim

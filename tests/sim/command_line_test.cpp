@@ -36,14 +36,43 @@ struct SimRun {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    // Runs skyloom-sim with args, in the environment plus the given variables.
+    // Starts skyloom-sim with args, in the environment plus the given
+    // variables, its output going to out.txt and err.txt.
+    static pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+        std::string sim = SKYLOOM_SIM_PATH;
+        std::vector<std::string> argStrings = {sim};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        // The given variables replace any of the same name, as env(1) does.
+        auto name = [](const std::string& variable) { return variable.substr(0, variable.find('=') + 1); };
+        std::vector<std::string> envStrings = environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            bool replaced = false;
+            for (const auto& given : environment) replaced = replaced || name(given) == name(*variable);
+            if (!replaced) envStrings.emplace_back(*variable);
+        }
+        auto pointers = [](std::vector<std::string>& strings) {
+            std::vector<char*> list;
+            for (auto& text : strings) list.push_back(text.data());
+            list.push_back(nullptr);
+            return list;
+        };
+        std::vector<char*> argv = pointers(argStrings), envp = pointers(envStrings);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int failed = posix_spawn(&pid, sim.c_str(), &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_EQ(failed, 0) << "cannot start " << sim;
+        return failed == 0 ? pid : -1;
+    }
+
+    // Runs skyloom-sim to its end.
     SimRun Run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-        std::string command = "env";
-        for (const auto& variable : environment) command += " '" + variable + "'";
-        command += " '" SKYLOOM_SIM_PATH "'";
-        for (const auto& arg : args) command += " '" + arg + "'";
-        command += " >out.txt 2>err.txt";
-        int status = std::system(command.c_str());
+        pid_t pid = Start(args, environment);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) status = -1;
         SimRun run;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.output = TempWorkingDirectory::Read("out.txt");
@@ -333,14 +362,8 @@ TEST_F(CommandLineTest, TheDiagnosticBuildRecordsThePlayerAndScreenAsConfigured)
 
 TEST_F(CommandLineTest, CtrlCUnloadsThePlugInAndEndsNormally) {
     GameFolder();
-    std::string sim = SKYLOOM_SIM_PATH;
-    std::vector<char*> argv = {sim.data(), const_cast<char*>("--dir"), const_cast<char*>("game"), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, sim.c_str(), &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    pid_t pid = Start({"--dir", "game"});
+    ASSERT_GT(pid, 0);
     // Until the plug-in has set the weather once: then it is surely running.
     for (int i = 0; i < 3000 && TempWorkingDirectory::Read("out.txt").find("feed") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -36,7 +36,8 @@ for _ in $(seq 100); do [ -s port ] && break; sleep 0.1; done
 # access type, as the plug-in asks for.
 export http_proxy="http://127.0.0.1:$(cat port)"
 status=0
-"$wine_run" "$host" "$plugin" 250 >host.out 2>&1 || status=$?
+# Until the outcome has reached the feed, however long Wine takes.
+"$wine_run" "$host" "$plugin" 60 1 >host.out 2>&1 || status=$?
 cat host.out
 echo "--- Skyloom.log ---"
 tr -d '\r' <Skyloom.log | tee log.txt
