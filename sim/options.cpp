@@ -6,10 +6,10 @@
 #include <charconv>
 #include <limits>
 
+#include "win_api.h"
+
 namespace sim {
 namespace {
-
-constexpr int kControl = 0x11, kW = 0x57;
 
 // A whole number in decimal, or in hexadecimal after 0x when hex is allowed;
 // nothing else in the text.
@@ -326,10 +326,10 @@ private:
 std::vector<KeyEvent> DemoToggles() {
     std::vector<KeyEvent> keys;
     for (uint64_t at : {5000u, 10000u}) {
-        keys.push_back({at, kControl, true});
-        keys.push_back({at, kW, true});
-        keys.push_back({at + 100, kW, false});
-        keys.push_back({at + 200, kControl, false});
+        keys.push_back({at, VK_CONTROL, true});
+        keys.push_back({at, 'W', true});
+        keys.push_back({at + 100, 'W', false});
+        keys.push_back({at + 200, VK_CONTROL, false});
     }
     return keys;
 }

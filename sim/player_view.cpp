@@ -2,23 +2,24 @@
 #include "player_view.h"
 
 #include "host_os.h"
+#include "win_api.h"
 
 namespace sim {
 namespace {
 
 std::string KeyName(int vKey) {
     switch (vKey) {
-        case 0x10:
+        case VK_SHIFT:
             return "Shift";
-        case 0x11:
+        case VK_CONTROL:
             return "Ctrl";
-        case 0x12:
+        case VK_MENU:
             return "Alt";
-        case 0x20:
+        case VK_SPACE:
             return "Space";
     }
     if ((vKey >= '0' && vKey <= '9') || (vKey >= 'A' && vKey <= 'Z')) return std::string(1, static_cast<char>(vKey));
-    if (vKey >= 0x70 && vKey <= 0x87) return "F" + std::to_string(vKey - 0x6F);
+    if (vKey >= VK_F1 && vKey <= VK_F24) return "F" + std::to_string(vKey - VK_F1 + 1);
     char text[16];
     std::snprintf(text, sizeof text, "key 0x%02X", vKey);
     return text;

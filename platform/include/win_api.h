@@ -35,6 +35,14 @@ typedef void* HANDLE;
 #define TRUE 1
 #define FALSE 0
 
+// Virtual-key codes (letters and digits are their upper-case characters).
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_SPACE 0x20
+#define VK_F1 0x70
+#define VK_F24 0x87
+
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kControl = 0x11, kW = 0x57;
+constexpr int kControl = VK_CONTROL, kW = 'W';
 
 std::string Settings(const std::string& enabled = "1", const std::string& holdKey = "17",
                      const std::string& logSet = "1", const std::string& notifySet = "1") {

@@ -23,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The apply's three natives as the trace spells their hashes, written out
+// on purpose: they check the trace's text, not the plug-in's table.
 constexpr char kApplyClear1[] = "0xCCC39339BEF76CF5";
 constexpr char kApplyClear2[] = "0x338D2E3477711050";
 constexpr char kApplySet[] = "0xED712CA327900C8A";

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <thread>
 
+#include "host/native_hashes.h"
 #include "script_hook.h"
 #include "win_api.h"
 
 namespace {
-
-constexpr uint64_t kIsScreenFadedOut = 0xB16FCE9DDC7BA182;
 
 void Call(uint64_t hash) {
     nativeInit(hash);
@@ -21,7 +20,8 @@ void ScriptMain() {
     const char* fault = std::getenv("SKYLOOM_ROGUE");
     scriptWait(100);
     if (fault != nullptr && std::strcmp(fault, "unknown") == 0) Call(0x0123456789ABCDEF);
-    if (fault != nullptr && std::strcmp(fault, "thread") == 0) std::thread([] { Call(kIsScreenFadedOut); }).join();
+    if (fault != nullptr && std::strcmp(fault, "thread") == 0)
+        std::thread([] { Call(native::kIsScreenFadedOut); }).join();
     for (;;) scriptWait(0);
 }
 
