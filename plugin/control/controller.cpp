@@ -1,5 +1,6 @@
 // The controller: toggle chord, applying the fetched weather, status text,
-// and the one place where exceptions are caught.
+// and the one place where exceptions on the script's fiber are caught (the
+// fetch workers catch their own).
 #include "control/controller.h"
 
 #include <exception>

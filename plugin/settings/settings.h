@@ -15,9 +15,10 @@ struct WeatherSettingsRecord {
     const char* apiQuerySuffix;  // appended to the weather request URL
 };
 
-// All zero and nullptr until LoadSettings succeeds. The strings it points to
-// stay valid until the library is unloaded, or until the next LoadSettings
-// replaces them.
+// All zero and nullptr until LoadSettings stores into it; it stores each
+// field as it reads it, so a failed load leaves the fields read before the
+// failure set. The strings it points to stay valid until the library is
+// unloaded, or until the next LoadSettings replaces them.
 extern WeatherSettingsRecord WeatherSettings;
 
 // Reads Skyloom.xml from the current directory into WeatherSettings, storing

@@ -10,5 +10,9 @@ extern std::atomic<bool> UrlLogPending;
 
 // Builds the request URL from WeatherSettings, downloads the reply, and
 // either stores the mapped weather type into LatestWeather or logs and posts
-// what went wrong. The argument is ignored; returns 0 on every path.
+// what the service refused or what could not be read in its reply. A failed
+// download is reported to nobody: the next scheduled fetch is the retry.
+// It has a thread procedure's shape, but the thread's procedure is the
+// schedule's wrapper, which holds the module loaded around this call. The
+// argument is ignored; returns 0 on every path.
 unsigned __stdcall FetchWorker(void* argument);
