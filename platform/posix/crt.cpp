@@ -1,6 +1,5 @@
-// Stand-ins for the C runtime calls that differ on Windows: thread start (with
-// the kernel's exit that releases a module) and the shared-access text-mode
-// file open.
+// Stand-ins for the C runtime calls that differ on Windows: thread start and
+// the shared-access text-mode file open.
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -15,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fail_calls.h"
+#include "module_references.h"
 #include "os_control.h"
 #include "win_api.h"
 
@@ -73,49 +74,20 @@ void JoinFinishedThreads() {
     for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
-// Every drop of a library reference goes through this lock. The system
-// loader orders them with its own lock, which the thread sanitizer cannot
-// see: without this one it reports the last drop's destructors as racing
-// with what a worker read before its own drop.
-std::mutex& LibraryLock() {
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-void DropLibrary(void* library, int references) {
-    std::lock_guard<std::mutex> lock(LibraryLock());
-    for (int i = 0; i < references; ++i) dlclose(library);
-}
-
-// Where FreeLibraryAndExitThread leaves the thread's procedure, and the
-// library it releases once no frame of that library is left on the stack.
-thread_local std::jmp_buf* exitPoint = nullptr;
-thread_local void* releaseOnExit = nullptr;
-
 void* RunThread(void* raw) {
     ThreadStart start = *static_cast<ThreadStart*>(raw);
     delete static_cast<ThreadStart*>(raw);
     std::jmp_buf exit;
-    exitPoint = &exit;
+    ThreadExit& threadExit = CurrentThreadExit();
+    threadExit.point = &exit;
     if (setjmp(exit) == 0) start.procedure(start.argument);
-    exitPoint = nullptr;
-    if (releaseOnExit != nullptr) {
-        DropLibrary(releaseOnExit, 1);
-        releaseOnExit = nullptr;
+    threadExit.point = nullptr;
+    if (threadExit.release != nullptr) {
+        DropLibrary(threadExit.release, 1);
+        threadExit.release = nullptr;
     }
     CountThreadGone(true);
     return nullptr;
-}
-
-// The dlopen handle of the library that holds address, with one more
-// reference; its load address (the module handle) goes to *base if given.
-void* ReferenceLibrary(const void* address, void** base = nullptr) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
-    if (base != nullptr) *base = info.dli_fbase;
-    if (void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) return library;
-    // The main program is not found by its path; its handle needs no release.
-    return dlopen(nullptr, RTLD_NOW);
 }
 
 // Writes through to the real file, storing each LF as CR LF.
@@ -139,6 +111,10 @@ extern "C" uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcal
                                     unsigned, unsigned* threadId) {
     // Ended threads are joined here too, so that a long run holds none.
     JoinFinishedThreads();
+    if (FailThisCall(FailPoint::kBeginThread)) {
+        errno = EAGAIN;
+        return 0;
+    }
     auto* start = new (std::nothrow) ThreadStart{startAddress, argList};
     if (start == nullptr) return 0;
     // Counted before it exists, so a host never sees a started thread missing.
@@ -158,37 +134,6 @@ extern "C" uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcal
     // Any nonzero value will do: the thread is joined once it has ended,
     // whatever the caller does with the handle, and CloseHandle has nothing to release.
     return static_cast<uintptr_t>(thread) | 1u;
-}
-
-extern "C" BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module) {
-    if (module == nullptr) return FALSE;
-    *module = nullptr;
-    if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) return FALSE;
-    void* base = nullptr;
-    void* library = ReferenceLibrary(moduleName, &base);
-    if (library == nullptr) return FALSE;
-    if ((flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) != 0) DropLibrary(library, 1);
-    *module = static_cast<HMODULE>(base);
-    return TRUE;
-}
-
-extern "C" BOOL FreeLibrary(HMODULE module) {
-    void* library = ReferenceLibrary(module);
-    if (library == nullptr) return FALSE;
-    DropLibrary(library, 2);  // the lookup's own reference, then the caller's
-    return TRUE;
-}
-
-extern "C" void FreeLibraryAndExitThread(HMODULE module, DWORD) {
-    void* library = ReferenceLibrary(module);
-    if (library != nullptr) DropLibrary(library, 1);  // the lookup's own reference
-    if (exitPoint == nullptr) {
-        // Not a thread of ours: nothing to return to.
-        if (library != nullptr) DropLibrary(library, 1);
-        pthread_exit(nullptr);
-    }
-    releaseOnExit = library;
-    std::longjmp(*exitPoint, 1);
 }
 
 extern "C" uint64_t SkyloomOsStartedThreads() {
@@ -213,6 +158,10 @@ extern "C" bool SkyloomOsWaitForThreads(uint32_t timeoutMs) {
 }
 
 extern "C" FILE* _fsopen(const char* fileName, const char* mode, int) {
+    if (FailThisCall(FailPoint::kOpenShared)) {
+        errno = EACCES;  // as when another program holds the file without sharing
+        return nullptr;
+    }
     // POSIX files are always shared, so only the text mode needs work.
     bool binary = std::strchr(mode, 'b') != nullptr;
     std::string plainMode;

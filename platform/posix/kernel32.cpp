@@ -1,7 +1,16 @@
-// Stand-ins for the kernel's tick counter and handle closing.
-#include <atomic>
-#include <ctime>
+// Stand-ins for the kernel: the tick counter, handle closing, and the
+// references on loaded modules that keep a library mapped while a thread
+// still runs in it.
+#include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <csetjmp>
+#include <ctime>
+#include <mutex>
+
+#include "fail_calls.h"
+#include "module_references.h"
 #include "os_control.h"
 #include "win_api.h"
 
@@ -26,5 +35,59 @@ extern "C" void SkyloomOsSetTick(uint32_t tick) {
 
 extern "C" void SkyloomOsUseRealTime() { virtualTime.store(false, std::memory_order_release); }
 
-// Threads started by _beginthreadex are detached, so their handles hold nothing.
+// Threads started by _beginthreadex are joined by the stand-in itself once
+// they end, so their handles hold nothing.
 extern "C" BOOL CloseHandle(HANDLE handle) { return handle != nullptr ? TRUE : FALSE; }
+
+void* ReferenceLibrary(const void* address, void** base) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    if (base != nullptr) *base = info.dli_fbase;
+    if (void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) return library;
+    // The main program is not found by its path; its handle needs no release.
+    return dlopen(nullptr, RTLD_NOW);
+}
+
+void DropLibrary(void* library, int references) {
+    // Never destroyed: workers may drop their references during exit.
+    static auto* libraryLock = new std::mutex;
+    std::lock_guard<std::mutex> lock(*libraryLock);
+    for (int i = 0; i < references; ++i) dlclose(library);
+}
+
+ThreadExit& CurrentThreadExit() {
+    thread_local ThreadExit exit;
+    return exit;
+}
+
+extern "C" BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module) {
+    if (module == nullptr) return FALSE;
+    *module = nullptr;
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0 || FailThisCall(FailPoint::kModuleHandle)) return FALSE;
+    void* base = nullptr;
+    void* library = ReferenceLibrary(moduleName, &base);
+    if (library == nullptr) return FALSE;
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) != 0) DropLibrary(library, 1);
+    *module = static_cast<HMODULE>(base);
+    return TRUE;
+}
+
+extern "C" BOOL FreeLibrary(HMODULE module) {
+    void* library = ReferenceLibrary(module);
+    if (library == nullptr) return FALSE;
+    DropLibrary(library, 2);  // the lookup's own reference, then the caller's
+    return TRUE;
+}
+
+extern "C" void FreeLibraryAndExitThread(HMODULE module, DWORD) {
+    void* library = ReferenceLibrary(module);
+    if (library != nullptr) DropLibrary(library, 1);  // the lookup's own reference
+    ThreadExit& exit = CurrentThreadExit();
+    if (exit.point == nullptr) {
+        // Not a thread of ours: nothing to return to.
+        if (library != nullptr) DropLibrary(library, 1);
+        pthread_exit(nullptr);
+    }
+    exit.release = library;
+    std::longjmp(*exit.point, 1);
+}

@@ -22,3 +22,7 @@ extern "C" SKYLOOM_OS_API int SkyloomOsRunningThreads();
 // Waits until no such thread runs, those that ended gone for good (joined);
 // false when timeoutMs passed first.
 extern "C" SKYLOOM_OS_API bool SkyloomOsWaitForThreads(uint32_t timeoutMs);
+// The nth call from now (1: the next) of the named stand-in fails as the
+// real one can: "_beginthreadex" returns 0, "GetModuleHandleExA" FALSE,
+// "_fsopen" null. 0 disarms it. False for a name it does not know.
+extern "C" SKYLOOM_OS_API bool SkyloomOsFailCall(const char* function, int nth);

@@ -1,6 +1,8 @@
 // Following the weather end to end in the simulated game: the plug-in's
 // workers reach a local weather service through http_proxy, with the
 // request URL unchanged, and the controller applies what they fetched.
+#include <dlfcn.h>
+
 #include "service_harness.h"
 
 namespace {
@@ -183,6 +185,34 @@ TEST_F(FetchTest, UnloadingWhileAWorkerRunsLeavesTheLibraryToIt) {
     Pass(200000);
     Pass(200016);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+}
+
+TEST_F(FetchTest, AWorkerThatCannotBeHadSkipsItsMinuteAndHoldsNothing) {
+    // Without the module reference, or without the thread: no worker, no
+    // message, no reference left on the library, and the next minute fetches.
+    for (const char* call : {"GetModuleHandleExA", "_beginthreadex"}) {
+        SCOPED_TRACE(call);
+        hook::ResetRecords();
+        hook::ResetWorld();
+        uint64_t started = SkyloomOsStartedThreads();
+        int requests = Requests();
+        ASSERT_TRUE(SkyloomOsFailCall(call, 1));
+        Start(100000);
+        EXPECT_EQ(SkyloomOsStartedThreads(), started);
+        RunUntil(159984);
+        EXPECT_EQ(Requests(), requests);
+        EXPECT_TRUE(hook::Feed().empty());
+        RunUntil(160000);
+        EXPECT_EQ(Requests(), requests + 1);
+        Pass(now_ + 16);
+        EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+
+        Unload();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+        void* still = dlopen(SKYLOOM_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(still, nullptr) << "a reference on the plug-in was left behind";
+        if (still != nullptr) dlclose(still);
+    }
 }
 
 }  // namespace

@@ -79,13 +79,12 @@ protected:
     }
 
     void Chord() {
-        constexpr int kControl = 0x11, kW = 0x57;
-        Key(kControl, true);
-        Key(kW, true);
+        Key(VK_CONTROL, true);
+        Key('W', true);
         Pass(now_ + 16);
-        Key(kW, false);
+        Key('W', false);
         Pass(now_ + 16);
-        Key(kControl, false);
+        Key(VK_CONTROL, false);
     }
 
     static int Count(const std::vector<std::string>& lines, const std::string& line) {

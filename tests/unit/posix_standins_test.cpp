@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "os_control.h"
 #include "temp_workdir.h"
@@ -45,6 +47,42 @@ TEST(PosixStandInsTest, TextModeStoresLfAsCrLfAndBinaryModeDoesNot) {
     }
     EXPECT_EQ(TempWorkingDirectory::Read("out.txt"), "one\r\ntwo\r\r\none\ntwo\r\n");
     EXPECT_EQ(_fsopen("no-such-dir/out.txt", "a", _SH_DENYNO), nullptr);
+}
+
+TEST(PosixStandInsTest, AHostCanFailTheNthCallOfAStandIn) {
+    TempWorkingDirectory workdir("skyloom-standins");
+    auto procedure = [](void*) -> unsigned { return 0; };
+    auto startThread = [&] { return _beginthreadex(nullptr, 0, procedure, nullptr, 0, nullptr) != 0; };
+    static int here;
+    auto moduleHandle = [] {
+        HMODULE module = nullptr;
+        BOOL ok =
+            GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<LPCSTR>(&here), &module);
+        return ok == TRUE && module != nullptr;
+    };
+    auto openShared = [] {
+        FILE* file = _fsopen("out.txt", "a", _SH_DENYNO);
+        if (file != nullptr) std::fclose(file);
+        return file != nullptr;
+    };
+    struct Row {
+        const char* function;
+        std::function<bool()> call;
+    } rows[] = {{"_beginthreadex", startThread}, {"GetModuleHandleExA", moduleHandle}, {"_fsopen", openShared}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function);
+        ASSERT_TRUE(SkyloomOsFailCall(row.function, 3));
+        std::vector<bool> outcomes;
+        for (int i = 0; i < 4; ++i) outcomes.push_back(row.call());
+        EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, true}));
+        // Disarmed before its turn: nothing fails.
+        ASSERT_TRUE(SkyloomOsFailCall(row.function, 1));
+        ASSERT_TRUE(SkyloomOsFailCall(row.function, 0));
+        EXPECT_TRUE(row.call());
+    }
+    EXPECT_FALSE(SkyloomOsFailCall("CreateFileA", 1));
+    ASSERT_TRUE(SkyloomOsWaitForThreads(5000));
 }
 
 TEST(PosixStandInsTest, TickAndKeysFollowTheHost) {
