@@ -66,6 +66,10 @@ HOOK_HOST_API bool LoadPlugin(const std::string& path, std::string* error = null
 HOOK_HOST_API void UnloadPlugin();
 // The address of an exported symbol of the plug-in loaded last, or null.
 HOOK_HOST_API void* PluginSymbol(const std::string& name);
+// Waits until the threads plug-ins started have ended, for a host about to
+// exit: false when timeoutMs passed first. At once on Windows, which ends
+// them with the process.
+HOOK_HOST_API bool WaitForPluginThreads(uint32_t timeoutMs);
 
 // Registers body as a script of a module of its own, as a plug-in would;
 // returns that module handle.
