@@ -13,7 +13,6 @@ std::atomic<bool> SeparatorPending{true};
 namespace {
 // Serialises whole lines across the script fiber and every worker.
 std::mutex logMutex;
-constexpr char kSeparator[] = "\n---------------------------------\n";
 }  // namespace
 
 size_t FormatLogTimeStamp(const std::tm& local, char (&buffer)[80]) {
@@ -25,7 +24,7 @@ void LogLine(std::string_view message) {
     // Text mode stores each LF as CR LF; shared access lets others read the log meanwhile.
     FILE* file = _fsopen("Skyloom.log", "a", _SH_DENYNO);
     // Cleared even when the open failed: a run's separator is attempted once.
-    std::string line = SeparatorPending.exchange(false) ? kSeparator : "";
+    std::string line = SeparatorPending.exchange(false) ? std::string("\n") + kLogSeparatorLine + "\n" : "";
     if (file == nullptr) return;
     char stamp[80] = "";
     std::time_t now = std::time(nullptr);

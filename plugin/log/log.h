@@ -2,8 +2,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <ctime>
 #include <string_view>
+
+// The line that sets a run off from the last one, after an empty line.
+inline constexpr char kLogSeparatorLine[] = "---------------------------------";
+// Every line starts with a time stamp of this many characters.
+inline constexpr size_t kLogTimeStampLength = 21;
 
 // True until the first line of this run is written: that line gets the
 // separator before it.
@@ -13,6 +19,6 @@ extern std::atomic<bool> SeparatorPending;
 // opened loses the line. Holds a process-wide lock for one append only.
 void LogLine(std::string_view message);
 
-// Formats the 21-character stamp "MM-DD-YYYY hh:mm:ss: " (12-hour clock, no
+// Formats the kLogTimeStampLength-character stamp "MM-DD-YYYY hh:mm:ss: " (12-hour clock, no
 // AM/PM) into buffer; returns its length.
 size_t FormatLogTimeStamp(const std::tm& local, char (&buffer)[80]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/log.h"
 #include "temp_workdir.h"
 
 inline std::vector<std::string> LogMessages() {
@@ -14,8 +15,8 @@ inline std::vector<std::string> LogMessages() {
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line == std::string(33, '-')) continue;
-        messages.push_back(line.size() >= 21 ? line.substr(21) : line);
+        if (line.empty() || line == kLogSeparatorLine) continue;
+        messages.push_back(line.size() >= kLogTimeStampLength ? line.substr(kLogTimeStampLength) : line);
     }
     return messages;
 }

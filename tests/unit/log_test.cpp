@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The bytes as players' logs hold them, written out on purpose: they check
+// the plug-in's own constants rather than repeat them.
 const std::string kSeparatorBytes = "\r\n" + std::string(33, '-') + "\r\n";
 const std::regex kStamp(R"(\d\d-\d\d-\d{4} (0[1-9]|1[0-2]):[0-5]\d:[0-5]\d: )");
 
