@@ -7,6 +7,8 @@
 //   skyloom-bench --report                    all of it, as one table
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -165,12 +167,15 @@ void RunPasses(benchmark::State& state, PassKind kind) {
     }
 }
 
+// Repetitions of all kinds are interleaved in random order (see
+// Report), so that a change in the machine's other load falls on every
+// kind alike rather than on whichever ran at the time.
 void RegisterPassBenchmarks() {
     for (PassKind kind : kAllPassKinds)
         benchmark::RegisterBenchmark(PassKindName(kind), RunPasses, kind)
             ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.5)
-            ->Repetitions(3)
+            ->MinTime(0.2)
+            ->Repetitions(9)
             ->ReportAggregatesOnly(true);
 }
 
@@ -197,15 +202,59 @@ struct PassTimes {
     double Max() const { return *std::max_element(microseconds.begin(), microseconds.end()); }
 };
 
+// Frame: RunFrame as the host sees it, the stand-in's hand-over to the
+// script's thread and back included. Pass: from the script's resumption to
+// its scriptWait, on its own thread, natives included; what the game's
+// main thread would spend, where the script runs on a fiber of it.
 struct StalledFigures {
-    PassTimes none, stalled;
+    PassTimes noneFrame, stalledFrame, nonePass, stalledPass;
+    // Passes in which the script's thread gave up the processor of its own
+    // accord (waited for something), as opposed to being preempted.
+    uint64_t noneBlocked = 0, stalledBlocked = 0;
+    bool realTime = false;
 };
+
+// The span of a script's code within a frame, from hook::ObserveScriptCode:
+// the first enter (the resumption) to the last leave (scriptWait).
+// The thread's voluntary context switches are counted alongside: a pass
+// that waits on a lock, a condition or a socket makes one; preemption does not.
+namespace pass_span {
+std::atomic<bool> started{false};
+std::atomic<int64_t> first{0}, last{0};
+std::atomic<long> switchesAtFirst{0}, switchesAtLast{0};
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+long VoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+void Enter() {
+    if (started.exchange(true, std::memory_order_relaxed)) return;
+    switchesAtFirst.store(VoluntarySwitches(), std::memory_order_relaxed);
+    first.store(Now(), std::memory_order_relaxed);
+}
+void Leave() {
+    last.store(Now(), std::memory_order_relaxed);
+    switchesAtLast.store(VoluntarySwitches(), std::memory_order_relaxed);
+}
+}  // namespace pass_span
 
 // Idle passes in real time, one every 5 ms, in rounds: frames with no fetch
 // in flight, then 8 fetches started and held unanswered by a local service,
 // frames again, then the fetches let go. Rounds alternate so that the
 // machine's other load falls on both alike.
 StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
+    // The worst pass on a shared machine is whatever the scheduler did to
+    // it. Real-time priority, when allowed, keeps other programs from
+    // preempting the frames; every thread started from here inherits it
+    // (the script's, the workers', the service's), and all of them sleep
+    // most of the time. It ends with the program.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    bool realTime = sched_setscheduler(0, SCHED_FIFO, &priority) == 0;
     std::mutex mutex;
     std::condition_variable released;
     bool holding = true;
@@ -216,36 +265,42 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
     });
     setenv("http_proxy", kClosedPort, 1);
     PassScenario scenario(PassKind::kIdle);
+    // From here on every fetch goes to the service. Workers read the
+    // variable when they connect, some time after they start.
+    setenv("http_proxy", service.ProxyUrl().c_str(), 1);
     StalledFigures figures;
-    auto frames = [&](PassTimes& times) {
+    auto frames = [&](PassTimes& frameTimes, PassTimes& passTimes, uint64_t& blocked) {
+        hook::ObserveScriptCode(pass_span::Enter, pass_span::Leave);
         auto next = std::chrono::steady_clock::now();
         for (int i = 0; i < framesPerRound; ++i) {
             next += std::chrono::milliseconds(5);
             std::this_thread::sleep_until(next);
+            pass_span::started = false;
             auto start = std::chrono::steady_clock::now();
             scenario.Pass();
             std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-            times.microseconds.push_back(took.count());
+            frameTimes.microseconds.push_back(took.count());
+            passTimes.microseconds.push_back(static_cast<double>(pass_span::last - pass_span::first) / 1000.0);
+            if (pass_span::switchesAtLast != pass_span::switchesAtFirst) ++blocked;
             if (scenario.NeedsUpkeep()) hook::ResetRecords();
         }
+        hook::ObserveScriptCode(nullptr, nullptr);
     };
     size_t requests = 0;
     for (int round = 0; round < rounds; ++round) {
-        frames(figures.none);
+        frames(figures.noneFrame, figures.nonePass, figures.noneBlocked);
         {
             std::lock_guard<std::mutex> lock(mutex);
             holding = true;
         }
-        setenv("http_proxy", service.ProxyUrl().c_str(), 1);
         // A fetch falls due every 60 s of tick time: eight frames a minute apart.
         for (int i = 0; i < 8; ++i) scenario.FrameAfter(60000);
-        setenv("http_proxy", kClosedPort, 1);
         requests += 8;
         for (int i = 0; i < 500 && service.Requests().size() < requests; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (service.Requests().size() != requests || SkyloomOsRunningThreads() != 8)
             Fail("the eight fetches did not all reach the service");
-        frames(figures.stalled);
+        frames(figures.stalledFrame, figures.stalledPass, figures.stalledBlocked);
         if (SkyloomOsRunningThreads() != 8) Fail("a held fetch ended early");
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -255,18 +310,29 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
         if (!SkyloomOsWaitForThreads(10000)) Fail("a fetch did not end once its reply came");
         scenario.Upkeep();
     }
+    setenv("http_proxy", kClosedPort, 1);
+    figures.realTime = realTime;
     return figures;
 }
 
 void PrintStalled(const StalledFigures& figures) {
-    std::printf("\nPass time in real-time idle frames, microseconds (%zu frames each)\n",
-                figures.none.microseconds.size());
-    std::printf("  %-28s %10s %10s %10s\n", "", "median", "p99", "max");
-    std::printf("  %-28s %10.1f %10.1f %10.1f\n", "no fetch in flight", figures.none.Quantile(0.5),
-                figures.none.Quantile(0.99), figures.none.Max());
-    std::printf("  %-28s %10.1f %10.1f %10.1f\n", "8 fetches held open", figures.stalled.Quantile(0.5),
-                figures.stalled.Quantile(0.99), figures.stalled.Max());
-    std::printf("  worst pass with stalled fetches / without: %.2fx\n", figures.stalled.Max() / figures.none.Max());
+    std::printf("\nReal-time idle frames, one every 5 ms, microseconds (%zu frames each; %s)\n",
+                figures.noneFrame.microseconds.size(),
+                figures.realTime ? "at real-time priority" : "at normal priority: maxima include preemption");
+    std::printf("  %-44s %10s %10s %10s\n", "", "median", "p99", "max");
+    auto row = [](const char* name, const PassTimes& times) {
+        std::printf("  %-44s %10.1f %10.1f %10.1f\n", name, times.Quantile(0.5), times.Quantile(0.99), times.Max());
+    };
+    row("pass, no fetch in flight", figures.nonePass);
+    row("pass, 8 fetches held open", figures.stalledPass);
+    row("frame with hand-over, no fetch in flight", figures.noneFrame);
+    row("frame with hand-over, 8 fetches held open", figures.stalledFrame);
+    std::printf("  passes that waited for anything: %llu with no fetch in flight, %llu with 8 held open\n",
+                static_cast<unsigned long long>(figures.noneBlocked),
+                static_cast<unsigned long long>(figures.stalledBlocked));
+    std::printf("  worst pass with stalled fetches / without: %.2fx (frames: %.2fx)\n",
+                figures.stalledPass.Max() / figures.nonePass.Max(),
+                figures.stalledFrame.Max() / figures.noneFrame.Max());
 }
 
 // --- the whole report -------------------------------------------------------
@@ -283,6 +349,11 @@ int Report() {
     std::map<PassKind, script_cost::Counts> counts;
     for (PassKind kind : kAllPassKinds) counts[kind] = CountPasses(kind, kCountedPasses);
 
+    char program[] = "skyloom-bench";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char* benchmarkArgs[] = {program, interleave, nullptr};
+    int benchmarkArgCount = 2;
+    benchmark::Initialize(&benchmarkArgCount, benchmarkArgs);
     RegisterPassBenchmarks();
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -293,7 +364,8 @@ int Report() {
                 kCallgrindPasses);
     std::printf("  allocator and lock calls: made by the plug-in's code on the script's thread (%d passes)\n",
                 kCountedPasses);
-    std::printf("  time: Google Benchmark median per frame, the stand-in hook's hand-over included,\n");
+    std::printf("  time: Google Benchmark, median of 9 interleaved repetitions, per frame (the stand-in\n");
+    std::printf("        hook's hand-over to the script's thread included),\n");
     std::printf("        and as a ratio to an empty script's frame measured in the same run\n\n");
     std::printf("  %-16s %14s %12s %10s %12s %10s\n", "pass", "instructions", "allocator", "locks", "time (us)",
                 "ratio");
@@ -308,7 +380,7 @@ int Report() {
                     static_cast<double>(c.lockCalls) / kCountedPasses, time, time / emptyPass);
     }
 
-    PrintStalled(StalledFetchFrames(5, 400));
+    PrintStalled(StalledFetchFrames(5, 600));
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return 0;
