@@ -42,6 +42,17 @@ namespace {
 // Nothing the benchmarks start may reach the real service.
 constexpr char kClosedPort[] = "http://127.0.0.1:9";
 
+// The directories this run made, removed at exit, a failed run's too.
+std::vector<fs::path>& Scratch() {
+    static std::vector<fs::path> paths;
+    return paths;
+}
+void RemoveScratch() {
+    std::error_code ignored;
+    fs::current_path(fs::temp_directory_path(), ignored);
+    for (const fs::path& path : Scratch()) fs::remove_all(path, ignored);
+}
+
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "skyloom-bench: %s\n", message.c_str());
     std::exit(1);
@@ -340,6 +351,7 @@ void PrintStalled(const StalledFigures& figures) {
 int Report() {
     constexpr int kCountedPasses = 10000, kCallgrindPasses = 300;
     fs::path scratch = fs::temp_directory_path() / ("skyloom-bench-" + std::to_string(getpid()));
+    Scratch().push_back(scratch);
 
     std::map<PassKind, double> instructions;
     for (PassKind kind : kAllPassKinds)
@@ -381,8 +393,6 @@ int Report() {
     }
 
     PrintStalled(StalledFetchFrames(5, 600));
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
     return 0;
 }
 
@@ -395,12 +405,9 @@ int main(int argc, char** argv) {
     // The plug-in reads Skyloom.xml from, and logs to, a directory of its own.
     fs::path workDir = fs::temp_directory_path() / ("skyloom-bench-work-" + std::to_string(getpid()));
     fs::create_directories(workDir);
+    Scratch().push_back(workDir);
+    std::atexit(RemoveScratch);
     fs::current_path(workDir);
-    auto cleanUp = [&] {
-        fs::current_path(fs::temp_directory_path());
-        std::error_code ignored;
-        fs::remove_all(workDir, ignored);
-    };
 
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
@@ -428,6 +435,5 @@ int main(int argc, char** argv) {
         RegisterPassBenchmarks();
         benchmark::RunSpecifiedBenchmarks();
     }
-    cleanUp();
     return status;
 }
