@@ -103,6 +103,14 @@ HOOK_HOST_API void EditWorld(const std::function<void(World&)>& edit);
 // Puts the world back as a new game starts it.
 HOOK_HOST_API void ResetWorld();
 
+// For a host that measures what scripts' own code does: enter is called on
+// a script's thread when its code starts or resumes (its body starts, or
+// scriptWait or a native call returns into it), leave when it stops (it
+// calls scriptWait or a native, or its body returns). The hook's own work
+// for the script, recording natives included, lies outside. Null for both
+// stops the calls.
+HOOK_HOST_API void ObserveScriptCode(void (*enter)(), void (*leave)());
+
 // Forgets recorded calls, errors, text and feed. The world, scripts and
 // loaded plug-ins stay.
 HOOK_HOST_API void ResetRecords();

@@ -26,6 +26,45 @@ struct PendingCall {
 thread_local PendingCall pending;
 thread_local uint64_t result;
 
+struct CodeObserver {
+    void (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+std::atomic<CodeObserver*> observer{nullptr};
+
+void EnterScriptCode() {
+    if (CodeObserver* current = observer.load(std::memory_order_acquire)) current->enter();
+}
+void LeaveScriptCode() {
+    if (CodeObserver* current = observer.load(std::memory_order_acquire)) current->leave();
+}
+
+// Brackets the hook's work inside a call from a script, so that an observer
+// sees only the script's own code. Calls from other threads are not the
+// script's and are left alone.
+class HookWork {
+public:
+    HookWork() : fromScript_(RunnerCurrentScript() != nullptr) {
+        if (fromScript_) LeaveScriptCode();
+    }
+    ~HookWork() {
+        if (fromScript_) EnterScriptCode();
+    }
+    HookWork(const HookWork&) = delete;
+    HookWork& operator=(const HookWork&) = delete;
+
+private:
+    bool fromScript_;
+};
+
+std::function<void()> ObservedBody(std::function<void()> body) {
+    return [body = std::move(body)] {
+        EnterScriptCode();
+        body();
+        LeaveScriptCode();
+    };
+}
+
 std::vector<Script*> LiveSnapshot() {
     std::lock_guard<std::mutex> lock(scriptsMutex);
     std::vector<Script*> live;
@@ -43,7 +82,7 @@ HMODULE RegisterScript(std::function<void()> body) {
         module = reinterpret_cast<HMODULE>(nextTestModule += 0x1000);
         auto script = std::make_unique<Script>();
         script->module = module;
-        script->body = std::move(body);
+        script->body = ObservedBody(std::move(body));
         scripts.push_back(std::move(script));
     }
     return module;
@@ -65,6 +104,12 @@ void RunFrame() {
 }
 
 uint64_t FrameNumber() { return frameNumber.load(); }
+
+void ObserveScriptCode(void (*enter)(), void (*leave)()) {
+    // Never freed: a script thread may be about to call the previous one.
+    CodeObserver* next = enter != nullptr && leave != nullptr ? new CodeObserver{enter, leave} : nullptr;
+    observer.store(next, std::memory_order_release);
+}
 uint64_t ScriptResumes() { return resumes.load(); }
 
 size_t RegisteredScripts() {
@@ -87,7 +132,7 @@ void scriptRegister(HMODULE module, void (*scriptMain)()) {
     }
     auto script = std::make_unique<Script>();
     script->module = module;
-    script->body = scriptMain;
+    script->body = ObservedBody(scriptMain);
     std::lock_guard<std::mutex> lock(scriptsMutex);
     scripts.push_back(std::move(script));
 }
@@ -102,6 +147,7 @@ void scriptUnregister(HMODULE module) {
 }
 
 void scriptWait(DWORD ms) {
+    HookWork work;
     Script* script = RunnerCurrentScript();
     if (script == nullptr) {
         RecordError("scriptWait called off a script fiber");
@@ -113,6 +159,7 @@ void scriptWait(DWORD ms) {
 }
 
 void nativeInit(uint64_t hash) {
+    HookWork work;
     if (pending.open) RecordError("nativeInit before the previous call was made");
     pending.open = true;
     pending.hash = hash;
@@ -120,6 +167,7 @@ void nativeInit(uint64_t hash) {
 }
 
 void nativePush64(uint64_t value) {
+    HookWork work;
     if (!pending.open) {
         RecordError("nativePush64 without nativeInit");
         return;
@@ -128,6 +176,7 @@ void nativePush64(uint64_t value) {
 }
 
 uint64_t* nativeCall() {
+    HookWork work;
     if (!pending.open) {
         RecordError("nativeCall without nativeInit");
         result = 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The whole test run: set-up, then build and test every configuration
-# (Linux, Linux with ASan+UBSan, Linux with TSan, Windows under Wine).
+# (Linux, Linux with ASan+UBSan, Linux with TSan, the fuzz targets' short
+# runs under clang with ASan+UBSan, Windows under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-presets=(${SKYLOOM_PRESETS:-linux asan tsan windows})
+presets=(${SKYLOOM_PRESETS:-linux asan tsan fuzz windows})
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null

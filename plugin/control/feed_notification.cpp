@@ -1,6 +1,7 @@
 // Feed posts, and the hand-off that brings worker threads' posts to the script fiber.
 #include "control/feed_notification.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +15,10 @@ namespace {
 
 std::mutex queueMutex;
 std::vector<std::pair<std::string, bool>> queued;
+// Set under the lock with each post queued and cleared under it when the
+// queue is taken, so the script sees an empty queue on every pass without
+// taking the lock. A post that races the check is seen on the next pass.
+std::atomic<bool> anyQueued{false};
 
 void Post(const char* text, bool flag) {
     native::Call(native::kBeginFeedPost, "STRING");
@@ -30,13 +35,16 @@ void ShowFeedNotification(const char* text, bool flag) {
     }
     std::lock_guard<std::mutex> lock(queueMutex);
     queued.emplace_back(text, flag);
+    anyQueued.store(true, std::memory_order_release);
 }
 
 void DeliverQueuedNotifications() {
+    if (!anyQueued.load(std::memory_order_acquire)) return;
     std::vector<std::pair<std::string, bool>> posts;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         posts.swap(queued);
+        anyQueued.store(false, std::memory_order_relaxed);
     }
     for (const auto& [text, flag] : posts) Post(text.c_str(), flag);
 }

@@ -97,9 +97,10 @@ void StoreApiQuerySuffix(const char* key) {
 
 }  // namespace
 
-void LoadSettings() {
-    tinyxml2::XMLDocument document;
-    tinyxml2::XMLError loaded = document.LoadFile(kFileName);
+namespace {
+
+// The steps after the load, shared by the file and the in-memory loader.
+void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError loaded) {
     CHECKPOINT("372");
     if (loaded != tinyxml2::XML_SUCCESS) {
         ThrowLoadError(document);
@@ -125,4 +126,20 @@ void LoadSettings() {
     const tinyxml2::XMLElement* apiKey = settings->FirstChildElement("API_KEY");
     CHECKPOINT_KEYS(WeatherSettings.holdKey, WeatherSettings.pressKey);
     StoreApiQuerySuffix(apiKey != nullptr ? apiKey->GetText() : nullptr);
+}
+
+}  // namespace
+
+void LoadSettings() {
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLError loaded = document.LoadFile(kFileName);
+    ReadSettings(document, loaded);
+}
+
+void LoadSettingsFromMemory(const char* text, size_t size) {
+    tinyxml2::XMLDocument document;
+    // The file loader parses the file's bytes the same way: copied whole,
+    // read up to the first NUL byte.
+    tinyxml2::XMLError loaded = document.Parse(text, size);
+    ReadSettings(document, loaded);
 }

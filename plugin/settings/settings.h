@@ -2,6 +2,7 @@
 // them in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct WeatherSettingsRecord {
@@ -28,3 +29,8 @@ extern WeatherSettingsRecord WeatherSettings;
 // std::invalid_argument or std::out_of_range from StringToInt. Fields read
 // before the failure keep their new values.
 void LoadSettings();
+
+// LoadSettings on the size bytes at text in place of the file's content,
+// with the same results and errors (the errors still name Skyloom.xml).
+// For the fuzzer and tests, which need not touch the disk.
+void LoadSettingsFromMemory(const char* text, size_t size);

@@ -55,7 +55,9 @@ TEST_F(FeedNotificationTest, LongTextIsPostedWhole) {
 }
 
 TEST_F(FeedNotificationTest, OtherThreadsPostsReachTheFeedFromTheScriptFiber) {
-    constexpr int kThreads = 6, kPosts = 50;
+    // Many posters against a script that keeps taking the queue: under TSan
+    // this is the check that the queue's lock-free emptiness test is sound.
+    constexpr int kThreads = 16, kPosts = 60;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
@@ -77,6 +79,21 @@ TEST_F(FeedNotificationTest, OtherThreadsPostsReachTheFeedFromTheScriptFiber) {
         EXPECT_TRUE(post.flag);
         // Each thread's posts arrive in the order it made them.
         EXPECT_EQ(i, next[t]++);
+    }
+}
+
+TEST_F(FeedNotificationTest, PostQueuedAfterADeliveryIsDeliveredOnTheNextPass) {
+    // Each round empties the queue first, so a flag that is not raised
+    // again by the next post would lose it.
+    for (int round = 0; round < 3; ++round) {
+        std::string text = "round " + std::to_string(round);
+        std::thread([&] { ShowFeedNotification(text.c_str(), true); }).join();
+        script.RunAt(100 + round, [] { DeliverQueuedNotifications(); });
+        ASSERT_EQ(hook::Feed().size(), static_cast<size_t>(round + 1));
+        EXPECT_EQ(hook::Feed().back().text, text);
+        // A pass with nothing queued posts nothing.
+        script.RunAt(110 + round, [] { DeliverQueuedNotifications(); });
+        EXPECT_EQ(hook::Feed().size(), static_cast<size_t>(round + 1));
     }
 }
 

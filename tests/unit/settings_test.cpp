@@ -384,4 +384,55 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
     EXPECT_EQ(WeatherSettings.apiQuerySuffix, nullptr);
 }
 
+// The fuzzer reads settings through the in-memory loader; it must agree
+// with the file loader on every outcome, errors included.
+TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
+    struct Outcome {
+        std::string error;
+        WeatherSettingsRecord fields{};
+        std::string location, suffix;
+    };
+    auto outcome = [](void (*load)()) {
+        Outcome result;
+        WeatherSettings = {};
+        try {
+            load();
+        } catch (const std::exception& error) {
+            result.error = error.what();
+        }
+        result.fields = WeatherSettings;
+        result.location = WeatherSettings.location ? WeatherSettings.location : "(none)";
+        result.suffix = WeatherSettings.apiQuerySuffix ? WeatherSettings.apiQuerySuffix : "(none)";
+        return result;
+    };
+    static std::string content;
+    const std::string cases[] = {
+        SettingsXml(ValidElements()),
+        "\xEF\xBB\xBF" + SettingsXml(With(ValidElements(), "LOCATION", " S&#227;o Paulo ")),
+        SettingsXml(With(ValidElements(), "PRESS_KEY", "true")),
+        SettingsXml(With(ValidElements(), "HOLD_KEY", "2147483648")),
+        SettingsXml(Without(ValidElements(), "API_KEY")),
+        SettingsXml(ValidElements()) + std::string(1, '\0') + "<garbage",
+        std::string("<SETTINGS>\0</SETTINGS>", 22),
+        "",
+        "<SETTINGS>",
+        "<OPTIONS/>",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text);
+        content = text;
+        WriteSettingsFile(content);
+        Outcome fromFile = outcome(LoadSettings);
+        Outcome fromMemory = outcome([] { LoadSettingsFromMemory(content.data(), content.size()); });
+        EXPECT_EQ(fromMemory.error, fromFile.error);
+        EXPECT_EQ(fromMemory.fields.enabled, fromFile.fields.enabled);
+        EXPECT_EQ(fromMemory.fields.holdKey, fromFile.fields.holdKey);
+        EXPECT_EQ(fromMemory.fields.pressKey, fromFile.fields.pressKey);
+        EXPECT_EQ(fromMemory.fields.logUrlAndResponse, fromFile.fields.logUrlAndResponse);
+        EXPECT_EQ(fromMemory.fields.notifyWhenSetWeather, fromFile.fields.notifyWhenSetWeather);
+        EXPECT_EQ(fromMemory.location, fromFile.location);
+        EXPECT_EQ(fromMemory.suffix, fromFile.suffix);
+    }
+}
+
 }  // namespace

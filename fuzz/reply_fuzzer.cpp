@@ -1,0 +1,78 @@
+// The fetch worker on any reply: the input is the body the scripted WinInet
+// delivers, in two reads. Whatever the body, the worker ends normally,
+// closes both handles, leaves LatestWeather a known name, and reports every
+// reply that is not weather data once.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/weather_names.h"
+#include "control/feed_notification.h"
+#include "fake_wininet.h"
+#include "host_api.h"
+#include "settings/settings.h"
+#include "weather/fetch_worker.h"
+
+namespace {
+
+std::filesystem::path workDirectory;
+
+bool IsKnownName(WeatherName name) {
+    for (WeatherName known : {kWeatherThunder, kWeatherRain, kWeatherSnowLight, kWeatherSnow, kWeatherBlizzard,
+                              kWeatherSmog, kWeatherFoggy, kWeatherExtraSunny, kWeatherClouds, kWeatherOvercast,
+                              kWeatherError})
+        if (name == known) return true;
+    return false;
+}
+
+void RemoveWorkDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(workDirectory, ignored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The worker logs every reply; the log goes nowhere, so millions of
+    // inputs neither fill the disk nor slow down on a growing file.
+    char pattern[] = "/tmp/skyloom-reply-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    workDirectory = pattern;
+    std::filesystem::current_path(workDirectory);
+    std::filesystem::create_symlink("/dev/null", workDirectory / "Skyloom.log");
+    std::atexit(RemoveWorkDirectory);
+
+    WeatherSettings.location = "London";
+    WeatherSettings.apiQuerySuffix = "&mode=xml&APPID=0123456789abcdef0123456789abcdef";
+    WeatherSettings.logUrlAndResponse = true;
+    WeatherSettings.logWhenGetSetWeather = true;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    fake_wininet::SetBody(body, size / 2 + 1);
+    hook::ResetRecords();
+    LatestWeather.store(kWeatherError);
+
+    FetchWorker(nullptr);
+    // The posts were queued, as from any worker thread; bring them to the game.
+    DeliverQueuedNotifications();
+
+    if (fake_wininet::Recorded().openHandles != 0) std::abort();
+    if (!IsKnownName(LatestWeather.load())) std::abort();
+    const size_t posts = hook::Feed().size();
+    if (size > 2000) {
+        // Refused by the download: nothing to report.
+        if (posts != 0 || LatestWeather.load() != kWeatherError) std::abort();
+    } else if (std::strstr(body.c_str(), "<current>") == nullptr) {
+        if (posts != 1 || LatestWeather.load() != kWeatherError) std::abort();
+    } else if (posts > 1) {
+        std::abort();
+    }
+    return 0;
+}
