@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kW = 0x57;
 
-const char* const kNames[] = {"empty script", "idle", "disabled", "throttled", "status text", "apply, quiet",
-                              "apply, logged"};
+const char* const kNames[] = {"empty script", "idle",         "disabled",     "throttled",
+                              "status text",  "apply, quiet", "apply, logged"};
 
 void WriteSettings(bool enabled, bool logAndNotify) {
     // No hold key, so the chord is the W key alone.

@@ -22,9 +22,9 @@ namespace {
 std::filesystem::path workDirectory;
 
 bool IsKnownName(WeatherName name) {
-    for (WeatherName known : {kWeatherThunder, kWeatherRain, kWeatherSnowLight, kWeatherSnow, kWeatherBlizzard,
-                              kWeatherSmog, kWeatherFoggy, kWeatherExtraSunny, kWeatherClouds, kWeatherOvercast,
-                              kWeatherError})
+    for (WeatherName known :
+         {kWeatherThunder, kWeatherRain, kWeatherSnowLight, kWeatherSnow, kWeatherBlizzard, kWeatherSmog, kWeatherFoggy,
+          kWeatherExtraSunny, kWeatherClouds, kWeatherOvercast, kWeatherError})
         if (name == known) return true;
     return false;
 }

@@ -55,7 +55,8 @@ void Check(const std::string& text, int base) {
         int32_t value = StringToInt(text.c_str(), base);
         if (expected.kind != Expected::kValue || expected.value != value) std::abort();
     } catch (const std::invalid_argument& error) {
-        if (expected.kind != Expected::kInvalid || std::strcmp(error.what(), "invalid stoi argument") != 0) std::abort();
+        if (expected.kind != Expected::kInvalid || std::strcmp(error.what(), "invalid stoi argument") != 0)
+            std::abort();
     } catch (const std::out_of_range& error) {
         if (expected.kind != Expected::kOutOfRange || std::strcmp(error.what(), "stoi argument out of range") != 0)
             std::abort();

@@ -52,66 +52,111 @@ struct Native {
 
 uint64_t Nothing(const Args&) { return 0; }
 
+// The game's own table of the natives it has. The hashes are written out
+// here on purpose, not taken from the plug-in's native_hashes.h: this is the
+// independent side, so a wrong hash in the plug-in shows as an unknown native.
 const std::unordered_map<uint64_t, Native>& Natives() {
     static const std::unordered_map<uint64_t, Native> table = {
-        {0x66E0276CC5F6B9DA, {"text font", "i", [](const Args& a) -> uint64_t { style.font = AsInt(a[0]); return 0; }}},
-        {0x07C837F9A01C34C9, {"text scale", "ff", [](const Args& a) -> uint64_t {
-             style.scaleX = AsFloat(a[0]);
-             style.scaleY = AsFloat(a[1]);
-             return 0;
-         }}},
-        {0xBE6B23FFA53FB442, {"text colour", "iiii", [](const Args& a) -> uint64_t {
-             style.red = AsInt(a[0]);
-             style.green = AsInt(a[1]);
-             style.blue = AsInt(a[2]);
-             style.alpha = AsInt(a[3]);
-             return 0;
-         }}},
+        {0x66E0276CC5F6B9DA,
+         {"text font", "i",
+          [](const Args& a) -> uint64_t {
+              style.font = AsInt(a[0]);
+              return 0;
+          }}},
+        {0x07C837F9A01C34C9,
+         {"text scale", "ff",
+          [](const Args& a) -> uint64_t {
+              style.scaleX = AsFloat(a[0]);
+              style.scaleY = AsFloat(a[1]);
+              return 0;
+          }}},
+        {0xBE6B23FFA53FB442,
+         {"text colour", "iiii",
+          [](const Args& a) -> uint64_t {
+              style.red = AsInt(a[0]);
+              style.green = AsInt(a[1]);
+              style.blue = AsInt(a[2]);
+              style.alpha = AsInt(a[3]);
+              return 0;
+          }}},
         {0x63145D9C883A1A70, {"text wrap", "ff", Nothing}},
-        {0xC02F4DBFB51D988B, {"centre text", "b", [](const Args& a) -> uint64_t { style.centre = AsInt(a[0]) != 0; return 0; }}},
+        {0xC02F4DBFB51D988B,
+         {"centre text", "b",
+          [](const Args& a) -> uint64_t {
+              style.centre = AsInt(a[0]) != 0;
+              return 0;
+          }}},
         {0x465C84BC39F1C351, {"text drop shadow", "iiiii", Nothing}},
         {0x441603240D202FA6, {"text edge", "iiiii", Nothing}},
-        {0x25FBB336DF1804CB, {"begin screen text", "s", [](const Args&) -> uint64_t {
-             entryKind = "text";
-             entryText.clear();
-             return 0;
-         }}},
-        {0x6C188BE134E074AA, {"add string component", "s", [](const Args& a) -> uint64_t {
-             entryText += AsString(a[0]);
-             return 0;
-         }}},
-        {0xCD015E5BB0D96A57, {"draw screen text", "ff", [](const Args& a) -> uint64_t {
-             if (entryKind != "text") errors.push_back("draw screen text without a begun text");
-             DrawnText text{entryText, AsFloat(a[0]), AsFloat(a[1]), style.scaleX, style.scaleY,
-                            style.red, style.green, style.blue, style.alpha, style.font, style.centre};
-             drawn.push_back(text);
-             // The game forgets the style once the text is drawn.
-             style = TextStyle{};
-             entryKind.clear();
-             return 0;
-         }}},
-        {0x202709F4C58A0424, {"begin feed post", "s", [](const Args&) -> uint64_t {
-             entryKind = "feed";
-             entryText.clear();
-             return 0;
-         }}},
-        {0x2ED7843F8F801023, {"post to feed", "bb", [](const Args& a) -> uint64_t {
-             if (entryKind != "feed") errors.push_back("feed post without a begun post");
-             feed.push_back({entryText, AsInt(a[0]) != 0});
-             entryKind.clear();
-             return feed.size();
-         }}},
-        {0x2FAA3A30BEC0F25D, {"is next weather type", "s", [](const Args& a) -> uint64_t { return world.nextWeather == AsString(a[0]); }}},
-        {0xCCC39339BEF76CF5, {"clear persistent weather", "", [](const Args&) -> uint64_t { world.persistentWeather.clear(); return 0; }}},
-        {0x338D2E3477711050, {"clear override weather", "", [](const Args&) -> uint64_t { world.overrideWeather.clear(); return 0; }}},
-        {0xED712CA327900C8A, {"set persistent weather", "s", [](const Args& a) -> uint64_t {
-             world.persistentWeather = AsString(a[0]);
-             world.nextWeather = world.persistentWeather;
-             return 0;
-         }}},
-        {0xD80958FC74E988A6, {"player handle", "", [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.playerHandle); }}},
-        {0x7239B21A38F536BA, {"does entity exist", "i", [](const Args& a) -> uint64_t { return world.entities.count(AsInt(a[0])) ? 1 : 0; }}},
-        {0xB16FCE9DDC7BA182, {"is screen faded out", "", [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.screenFadedOut); }}},
+        {0x25FBB336DF1804CB,
+         {"begin screen text", "s",
+          [](const Args&) -> uint64_t {
+              entryKind = "text";
+              entryText.clear();
+              return 0;
+          }}},
+        {0x6C188BE134E074AA,
+         {"add string component", "s",
+          [](const Args& a) -> uint64_t {
+              entryText += AsString(a[0]);
+              return 0;
+          }}},
+        {0xCD015E5BB0D96A57,
+         {"draw screen text", "ff",
+          [](const Args& a) -> uint64_t {
+              if (entryKind != "text") errors.push_back("draw screen text without a begun text");
+              DrawnText text{entryText,   AsFloat(a[0]), AsFloat(a[1]), style.scaleX, style.scaleY, style.red,
+                             style.green, style.blue,    style.alpha,   style.font,   style.centre};
+              drawn.push_back(text);
+              // The game forgets the style once the text is drawn.
+              style = TextStyle{};
+              entryKind.clear();
+              return 0;
+          }}},
+        {0x202709F4C58A0424,
+         {"begin feed post", "s",
+          [](const Args&) -> uint64_t {
+              entryKind = "feed";
+              entryText.clear();
+              return 0;
+          }}},
+        {0x2ED7843F8F801023,
+         {"post to feed", "bb",
+          [](const Args& a) -> uint64_t {
+              if (entryKind != "feed") errors.push_back("feed post without a begun post");
+              feed.push_back({entryText, AsInt(a[0]) != 0});
+              entryKind.clear();
+              return feed.size();
+          }}},
+        {0x2FAA3A30BEC0F25D,
+         {"is next weather type", "s", [](const Args& a) -> uint64_t { return world.nextWeather == AsString(a[0]); }}},
+        {0xCCC39339BEF76CF5,
+         {"clear persistent weather", "",
+          [](const Args&) -> uint64_t {
+              world.persistentWeather.clear();
+              return 0;
+          }}},
+        {0x338D2E3477711050,
+         {"clear override weather", "",
+          [](const Args&) -> uint64_t {
+              world.overrideWeather.clear();
+              return 0;
+          }}},
+        {0xED712CA327900C8A,
+         {"set persistent weather", "s",
+          [](const Args& a) -> uint64_t {
+              world.persistentWeather = AsString(a[0]);
+              world.nextWeather = world.persistentWeather;
+              return 0;
+          }}},
+        {0xD80958FC74E988A6,
+         {"player handle", "", [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.playerHandle); }}},
+        {0x7239B21A38F536BA,
+         {"does entity exist", "i",
+          [](const Args& a) -> uint64_t { return world.entities.count(AsInt(a[0])) ? 1 : 0; }}},
+        {0xB16FCE9DDC7BA182,
+         {"is screen faded out", "",
+          [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.screenFadedOut); }}},
     };
     return table;
 }
@@ -122,9 +167,16 @@ std::vector<std::string> Decode(const char* signature, const Args& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         char buffer[64];
         switch (signature[i]) {
-            case 'f': std::snprintf(buffer, sizeof buffer, "%g", AsFloat(args[i])); values.push_back(buffer); break;
-            case 's': values.push_back(AsString(args[i])); break;
-            default: values.push_back(std::to_string(AsInt(args[i]))); break;
+            case 'f':
+                std::snprintf(buffer, sizeof buffer, "%g", AsFloat(args[i]));
+                values.push_back(buffer);
+                break;
+            case 's':
+                values.push_back(AsString(args[i]));
+                break;
+            default:
+                values.push_back(std::to_string(AsInt(args[i])));
+                break;
         }
     }
     return values;

@@ -24,10 +24,10 @@ namespace hook {
 // One native call as the game received it.
 struct NativeCall {
     uint64_t hash = 0;
-    std::string name;            // the native's role, or "unknown"
-    std::vector<uint64_t> raw;   // the pushed 64-bit values, first to last
-    std::string args;            // decoded by the native's signature, e.g. 0.55, 0.55 or "STRING"
-    std::string signature;       // one letter an argument: i integer, b boolean, f float, s string
+    std::string name;           // the native's role, or "unknown"
+    std::vector<uint64_t> raw;  // the pushed 64-bit values, first to last
+    std::string args;           // decoded by the native's signature, e.g. 0.55, 0.55 or "STRING"
+    std::string signature;      // one letter an argument: i integer, b boolean, f float, s string
     // Each argument decoded alone, strings without quotes.
     std::vector<std::string> values;
     uint64_t frame = 0;          // frame number during which it ran

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev libcurl4-openssl-dev
   g++-mingw-w64-x86-64 wine64 dpkg-dev llvm
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind clang-format
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -105,11 +105,11 @@ int posix_memalign(void** block, size_t alignment, size_t size) {
     return *block != nullptr || size == 0 ? 0 : 12;  // ENOMEM
 }
 
-#define SKYLOOM_COUNTED_LOCK(name, type)                                       \
-    int name(type* lock) {                                                     \
-        static std::atomic<int (*)(type*)> next{nullptr};                      \
-        CountLockCall();                                                       \
-        return script_cost::Next(next, #name)(lock);                           \
+#define SKYLOOM_COUNTED_LOCK(name, type)                  \
+    int name(type* lock) {                                \
+        static std::atomic<int (*)(type*)> next{nullptr}; \
+        CountLockCall();                                  \
+        return script_cost::Next(next, #name)(lock);      \
     }
 SKYLOOM_COUNTED_LOCK(pthread_mutex_lock, pthread_mutex_t)
 SKYLOOM_COUNTED_LOCK(pthread_mutex_trylock, pthread_mutex_t)
