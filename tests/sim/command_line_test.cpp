@@ -339,6 +339,7 @@ TEST_F(CommandLineTest, APlugInThatDoesNotLoadOrBreaksTheRulesFailsTheRun) {
     }
 }
 
+#ifdef SKYLOOM_HAS_DIAGNOSTIC_BUILD  // configured without it: there is no such build to run
 TEST_F(CommandLineTest, TheDiagnosticBuildRecordsThePlayerAndScreenAsConfigured) {
     struct Row {
         std::vector<std::string> args;
@@ -361,6 +362,7 @@ TEST_F(CommandLineTest, TheDiagnosticBuildRecordsThePlayerAndScreenAsConfigured)
                   std::string::npos);
     }
 }
+#endif
 
 TEST_F(CommandLineTest, CtrlCUnloadsThePlugInAndEndsNormally) {
     GameFolder();
