@@ -274,11 +274,11 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
         released.wait(lock, [&] { return !holding; });
         return weather_service::Reply{200, weather_service::CurrentWeatherXml(500)};
     });
-    setenv("http_proxy", kClosedPort, 1);
+    SkyloomOsRouteHttpThrough(kClosedPort);
     PassScenario scenario(PassKind::kIdle);
     // From here on every fetch goes to the service. Workers read the
     // variable when they connect, some time after they start.
-    setenv("http_proxy", service.ProxyUrl().c_str(), 1);
+    SkyloomOsRouteHttpThrough(service.ProxyUrl().c_str());
     StalledFigures figures;
     auto frames = [&](PassTimes& frameTimes, PassTimes& passTimes, uint64_t& blocked) {
         hook::ObserveScriptCode(pass_span::Enter, pass_span::Leave);
@@ -321,7 +321,7 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
         if (!SkyloomOsWaitForThreads(10000)) Fail("a fetch did not end once its reply came");
         scenario.Upkeep();
     }
-    setenv("http_proxy", kClosedPort, 1);
+    SkyloomOsRouteHttpThrough(kClosedPort);
     figures.realTime = realTime;
     return figures;
 }
@@ -399,9 +399,7 @@ int Report() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("http_proxy", kClosedPort, 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    SkyloomOsRouteHttpThrough(kClosedPort);
     // The plug-in reads Skyloom.xml from, and logs to, a directory of its own.
     fs::path workDir = fs::temp_directory_path() / ("skyloom-bench-work-" + std::to_string(getpid()));
     fs::create_directories(workDir);

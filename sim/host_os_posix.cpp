@@ -27,11 +27,6 @@ std::optional<WorkerCount> CountWorkers() {
 
 bool WaitForWorkers(uint32_t timeoutMs) { return SkyloomOsWaitForThreads(timeoutMs); }
 
-void RouteHttpThrough(const std::string& url) {
-    setenv("http_proxy", url.c_str(), 1);
-    // A bypass list from the user's environment would send the requests past the proxy.
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
-}
+void RouteHttpThrough(const std::string& url) { SkyloomOsRouteHttpThrough(url.c_str()); }
 
 }  // namespace sim::os

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -34,6 +35,13 @@ extern "C" void SkyloomOsSetTick(uint32_t tick) {
 }
 
 extern "C" void SkyloomOsUseRealTime() { virtualTime.store(false, std::memory_order_release); }
+
+// The process's environment, as the kernel keeps it on Windows.
+extern "C" void SkyloomOsRouteHttpThrough(const char* url) {
+    setenv("http_proxy", url, 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+}
 
 // Threads started by _beginthreadex are joined by the stand-in itself once
 // they end, so their handles hold nothing.

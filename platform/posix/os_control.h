@@ -26,3 +26,7 @@ extern "C" SKYLOOM_OS_API bool SkyloomOsWaitForThreads(uint32_t timeoutMs);
 // real one can: "_beginthreadex" returns 0, "GetModuleHandleExA" FALSE,
 // "_fsopen" null. 0 disarms it. False for a name it does not know.
 extern "C" SKYLOOM_OS_API bool SkyloomOsFailCall(const char* function, int nth);
+// Sends every plain-HTTP request of this process through the proxy at url,
+// as a user's machine set up for one does (http_proxy), with no bypass list
+// from the environment to send some past it.
+extern "C" SKYLOOM_OS_API void SkyloomOsRouteHttpThrough(const char* url);

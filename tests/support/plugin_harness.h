@@ -20,9 +20,7 @@ protected:
         // Fetch workers must never reach the real service: unless a test
         // routes them to a local one, they meet a port where nothing listens
         // and their downloads fail, which they report to nobody.
-        setenv("http_proxy", "http://127.0.0.1:9", 1);
-        unsetenv("no_proxy");
-        unsetenv("NO_PROXY");
+        SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
         hook::ResetRecords();
         hook::ResetWorld();
         SkyloomOsReleaseAllKeys();

@@ -21,7 +21,7 @@ class ServicePluginTest : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        setenv("http_proxy", service_.ProxyUrl().c_str(), 1);
+        SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
         settings_.apiKey = "0123456789abcdef0123456789abcdef";
         settings_.logUrlAndResponse = "1";
     }
