@@ -49,6 +49,9 @@ typedef void* HINTERNET;
 
 #define INTERNET_OPEN_TYPE_PRECONFIG 0
 #define INTERNET_FLAG_RESYNCHRONIZE 0x00000800
+#define INTERNET_OPTION_CONNECT_TIMEOUT 2
+#define INTERNET_OPTION_SEND_TIMEOUT 5
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 
@@ -85,6 +88,10 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR head
                                       DWORD flags, DWORD_PTR context);
 extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead);
 extern "C" BOOL InternetCloseHandle(HINTERNET handle);
+// Sets one option on a session or request handle; the three time-outs take a
+// DWORD of milliseconds. A request takes the time-outs its session had when
+// it was opened. FALSE for an unknown option or a buffer of the wrong size.
+extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
 
 // Opens a file with shared access. Without 'b' in mode the stream is in text
 // mode: every LF written is stored as CR LF, as the Windows C runtime does.

@@ -22,10 +22,19 @@ struct Handle {
     Kind kind;
 };
 
+// Milliseconds a wait for the server may last; 0 is none, as under Wine,
+// which applies no time-out of its own.
+struct Timeouts {
+    DWORD connect = 0;
+    DWORD send = 0;
+    DWORD receive = 0;
+};
+
 struct Session : Handle {
     Session() : Handle(Kind::kSession) {}
     std::string agent;
     bool hasAgent = false;
+    Timeouts timeouts;
 };
 
 struct Request : Handle {
@@ -37,6 +46,9 @@ struct Request : Handle {
     }
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    Timeouts timeouts;
+    // Set by the callbacks whenever the server sent anything.
+    bool progressed = false;
 
     // Headers of the response the transfer ends on (not a redirect or an
     // interim 1xx) have all arrived.
@@ -68,6 +80,7 @@ bool InitCurl() {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
+    request->progressed = true;
     size_t length = size * count;
     size_t room = request->capacity - request->filled;
     // Nobody is asking (the open is still waiting for headers) or the
@@ -95,6 +108,7 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
 
 size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
+    request->progressed = true;
     size_t length = size * count;
     if (StartsWithNoCase(line, length, "location:")) request->sawLocation = true;
     bool blank = (length == 2 && line[0] == '\r') || (length == 1 && line[0] == '\n');
@@ -124,7 +138,42 @@ void Drive(Request* request, bool (*satisfied)(const Request*)) {
     }
     if (request->done || satisfied(request)) return;
     // The bound only makes curl look again; curl's own timers come first.
-    curl_multi_poll(request->multi, nullptr, 0, 1000, nullptr);
+    // Time-outs are counted on GetTickCount, which a host may drive as
+    // virtual time, so a waiting transfer looks at it often.
+    const Timeouts& t = request->timeouts;
+    bool timed = t.connect != 0 || t.send != 0 || t.receive != 0;
+    curl_multi_poll(request->multi, nullptr, 0, timed ? 20 : 1000, nullptr);
+}
+
+// The time-out for what the transfer waits for now: the connection, then
+// sending the request, then anything from the server.
+DWORD CurrentLimit(Request* request) {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(request->easy, CURLINFO_CONNECT_TIME_T, &connected);
+    if (connected == 0) return request->timeouts.connect;
+    long sent = 0;
+    curl_easy_getinfo(request->easy, CURLINFO_REQUEST_SIZE, &sent);
+    return sent == 0 ? request->timeouts.send : request->timeouts.receive;
+}
+
+// Drives the transfer until satisfied or done. A wait in which the server
+// sends nothing for longer than the time-out of its stage ends the transfer
+// as failed: Windows documents a time-out as failing the call.
+void Await(Request* request, bool (*satisfied)(const Request*)) {
+    DWORD since = GetTickCount();
+    DWORD limit = CurrentLimit(request);
+    while (!request->done && !satisfied(request)) {
+        request->progressed = false;
+        Drive(request, satisfied);
+        DWORD stage = CurrentLimit(request);
+        if (request->progressed || stage != limit) {
+            since = GetTickCount();
+            limit = stage;
+        } else if (limit != 0 && GetTickCount() - since >= limit && !request->done && !satisfied(request)) {
+            request->done = true;
+            request->result = CURLE_OPERATION_TIMEDOUT;
+        }
+    }
 }
 
 // WinInet sends spaces in the path and query as %20; libcurl refuses them raw.
@@ -194,6 +243,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
     if (session == nullptr || session->kind != Kind::kSession || url == nullptr) return nullptr;
     auto* request = new (std::nothrow) Request;
     if (request == nullptr) return nullptr;
+    request->timeouts = session->timeouts;
     request->multi = curl_multi_init();
     request->easy = curl_easy_init();
     if (request->multi == nullptr || request->easy == nullptr || !Configure(request, session, EscapeSpaces(url)) ||
@@ -204,7 +254,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
     // Until the response has begun, so that failing to connect shows here.
     // Body arriving meanwhile pauses the transfer (no reader yet).
     auto begun = [](const Request* r) { return r->headersDone || r->paused; };
-    while (!request->done && !begun(request)) Drive(request, begun);
+    Await(request, begun);
     if (request->done && request->result != CURLE_OK) {
         delete request;
         return nullptr;
@@ -233,7 +283,7 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
         // Hands over what curl kept at the pause, before this returns.
         curl_easy_pause(request->easy, CURLPAUSE_CONT);
     }
-    while (!hasBytes(request) && !request->done) Drive(request, hasBytes);
+    Await(request, hasBytes);
     size_t filled = request->filled;
     request->destination = nullptr;
     request->capacity = 0;
@@ -241,6 +291,30 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     *bytesRead = static_cast<DWORD>(filled);
     if (filled > 0) return TRUE;
     return request->result == CURLE_OK ? TRUE : FALSE;
+}
+
+extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
+    auto* any = static_cast<Handle*>(handle);
+    if (any == nullptr || buffer == nullptr || bufferLength != sizeof(DWORD)) return FALSE;
+    Timeouts& timeouts =
+        any->kind == Kind::kSession ? static_cast<Session*>(any)->timeouts : static_cast<Request*>(any)->timeouts;
+    DWORD value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    // WinInet reads 0xFFFFFFFF as "no time-out".
+    if (value == 0xFFFFFFFF) value = 0;
+    switch (option) {
+        case INTERNET_OPTION_CONNECT_TIMEOUT:
+            timeouts.connect = value;
+            return TRUE;
+        case INTERNET_OPTION_SEND_TIMEOUT:
+            timeouts.send = value;
+            return TRUE;
+        case INTERNET_OPTION_RECEIVE_TIMEOUT:
+            timeouts.receive = value;
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {

@@ -3,6 +3,7 @@
 // preconfigured proxy, URL escaping, failures, and a reader that pulls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "os_control.h"
 #include "weather_service.h"
 #include "win_api.h"
 
@@ -84,6 +86,7 @@ Download ReadAll(HINTERNET request, DWORD chunk) {
 class WinInetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SkyloomOsUseRealTime();
         session_ = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         ASSERT_NE(session_, nullptr);
     }
@@ -105,6 +108,10 @@ protected:
         Download download = ReadAll(request, chunk);
         EXPECT_TRUE(InternetCloseHandle(request));
         return download;
+    }
+
+    void SetTimeout(DWORD option, DWORD milliseconds) const {
+        ASSERT_TRUE(InternetSetOptionA(session_, option, &milliseconds, sizeof milliseconds));
     }
 
     static constexpr const char* kAgent = "Skyloom test agent";
@@ -305,6 +312,94 @@ TEST_F(WinInetTest, ReadFailsWhenTheBodyIsCutShort) {
         EXPECT_EQ(read, 0u);
         EXPECT_TRUE(InternetCloseHandle(request));
     }
+}
+
+Reply Stalling(std::string response, size_t sendOnly) {
+    Reply reply;
+    reply.raw = std::move(response);
+    reply.sendOnly = sendOnly;
+    reply.end = Reply::End::kHold;
+    return reply;
+}
+
+TEST_F(WinInetTest, ATimeOutSetOnTheSessionEndsEveryStallAsAFailure) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    const std::string response = head + std::string(100, 'b');
+    struct Row {
+        const char* name;
+        Reply reply;
+        bool opens;
+        size_t bodyBeforeStall;
+    } rows[] = {
+        {"silent after the request", Stalling(response, 0), false, 0},
+        {"stalls within the headers", Stalling(response, 20), false, 0},
+        {"stalls after the headers", Stalling(response, head.size()), true, 0},
+        {"stalls within the body", Stalling(response, head.size() + 30), true, 30},
+    };
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 300);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve([&row](const Request&) { return row.reply; });
+        DWORD before = GetTickCount();
+        HINTERNET request = Open(Local("/stall"));
+        EXPECT_EQ(request != nullptr, row.opens);
+        if (request != nullptr) {
+            Download download = ReadAll(request, 4096);
+            // Windows documents a read that times out as failing, where Wine
+            // returns what came as a success.
+            EXPECT_TRUE(download.failed);
+            EXPECT_EQ(download.body, std::string(row.bodyBeforeStall, 'b'));
+            EXPECT_TRUE(InternetCloseHandle(request));
+        }
+        EXPECT_GE(GetTickCount() - before, 300u);
+    }
+}
+
+TEST_F(WinInetTest, TimeOutsCountOnTheTickCounterAndOnlyWhileNothingArrives) {
+    // Virtual time: the stall ends exactly when the tick passes the time-out.
+    SkyloomOsSetTick(5000);
+    SetTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, 60000);
+    SetTimeout(INTERNET_OPTION_SEND_TIMEOUT, 30000);
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 30000);
+    Serve([](const Request&) { return Stalling("", 0); });
+    std::atomic<bool> opened{false};
+    HINTERNET request = reinterpret_cast<HINTERNET>(1);
+    std::thread opener([&] {
+        request = Open(Local("/silent"));
+        opened = true;
+    });
+    while (server_->HeldConnections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SkyloomOsSetTick(5000 + 29999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(opened.load()) << "ended before its time-out";
+    SkyloomOsSetTick(5000 + 30000);
+    opener.join();
+    SkyloomOsUseRealTime();
+    EXPECT_EQ(request, nullptr);
+
+    // A slow but steady body is no stall: each byte restarts the wait.
+    // A slow but steady reply is no stall: each byte restarts the wait, so
+    // the whole takes far longer than the time-out and still succeeds.
+    const std::string body(30, 's');
+    Reply dribble;
+    dribble.raw = "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n" + body;
+    dribble.dribbleMs = 20;
+    Serve([dribble](const Request&) { return dribble; });
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 500);
+    DWORD before = GetTickCount();
+    Download download = Fetch(Local("/dribble"));
+    EXPECT_FALSE(download.failed);
+    EXPECT_EQ(download.body, body);
+    EXPECT_GT(GetTickCount() - before, 1000u);
+}
+
+TEST_F(WinInetTest, OnlyTheTimeOutOptionsAreTaken) {
+    DWORD value = 1000;
+    EXPECT_TRUE(InternetSetOptionA(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(session_, 999, &value, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, 2));
+    EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, nullptr, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof value));
 }
 
 TEST_F(WinInetTest, ClosingMidBodyAbortsTheTransferWhichWasNotReadAhead) {
