@@ -120,6 +120,7 @@ protected:
     ScopedEnv noProxy_{"no_proxy", nullptr}, noProxyUpper_{"NO_PROXY", nullptr};
     HINTERNET session_ = nullptr;
     std::unique_ptr<Server> server_;
+    std::atomic<int> limit_{0};
 };
 
 TEST_F(WinInetTest, BodyIsDeliveredWhateverTheStatus) {
@@ -292,7 +293,8 @@ TEST_F(WinInetTest, OpenFailsWhenTheServerClosesBeforeReplying) {
     EXPECT_EQ(request, nullptr);
 }
 
-TEST_F(WinInetTest, ReadFailsWhenTheBodyIsCutShort) {
+// WinInet returns what came before the server closed as the whole body.
+TEST_F(WinInetTest, ABodyCutShortByTheServerIsReturnedAsTheWholeReply) {
     for (size_t size : {size_t{10}, size_t{100000}}) {
         SCOPED_TRACE(size);
         const std::string body = RandomBytes(size, 3);
@@ -304,14 +306,77 @@ TEST_F(WinInetTest, ReadFailsWhenTheBodyIsCutShort) {
         HINTERNET request = Open(Local("/cut"));
         ASSERT_NE(request, nullptr);
         Download download = ReadAll(request, 4096);
-        EXPECT_TRUE(download.failed);
+        EXPECT_FALSE(download.failed);
         EXPECT_TRUE(download.body == body.substr(0, size / 2)) << "got " << download.body.size() << " bytes";
         char byte;
         DWORD read = 0xDEAD;
-        EXPECT_FALSE(InternetReadFile(request, &byte, 1, &read));
+        EXPECT_TRUE(InternetReadFile(request, &byte, 1, &read));
         EXPECT_EQ(read, 0u);
         EXPECT_TRUE(InternetCloseHandle(request));
     }
+}
+
+TEST_F(WinInetTest, WhatReachesTheCallerOfAMalformedReplyIsWhatWinInetGives) {
+    auto raw = [](std::string bytes) {
+        Reply reply;
+        reply.raw = std::move(bytes);
+        return reply;
+    };
+    auto redirect = [](std::string location, std::string body) {
+        Reply reply = Body(std::move(body));
+        reply.location = std::move(location);
+        return reply;
+    };
+    struct Row {
+        const char* name;
+        Reply reply;
+        bool opens;
+        std::string body;
+    } rows[] = {
+        {"no status line: the bytes are the body", raw("SKYLOOM GARBAGE\r\nmore"), true, "SKYLOOM GARBAGE\r\nmore"},
+        {"HTTP/1.0 ended by closing", raw("HTTP/1.0 200 OK\r\n\r\nuntil the close"), true, "until the close"},
+        {"a chunk cut short", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\nhalf"), true, "half"},
+        {"a redirect to file:// is not followed", redirect("file:///etc/passwd", "see the file"), true, "see the file"},
+        {"a redirect to ftp:// is not followed", redirect("ftp://127.0.0.1/w.xml", "see ftp"), true, "see ftp"},
+        {"nothing at all", raw(""), false, ""},
+    };
+    rows[5].reply.sendOnly = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve([&row](const Request&) { return row.reply; });
+        HINTERNET request = Open(Local("/odd"));
+        EXPECT_EQ(request != nullptr, row.opens);
+        if (request == nullptr) continue;
+        Download download = ReadAll(request, 4096);
+        EXPECT_FALSE(download.failed);
+        EXPECT_EQ(download.body, row.body);
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+
+    // A reset is no end of the body: whatever came, the download fails.
+    Reply reset = raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    reset.end = Reply::End::kReset;
+    Serve([&reset](const Request&) { return reset; });
+    HINTERNET request = Open(Local("/reset"));
+    if (request != nullptr) {
+        EXPECT_TRUE(ReadAll(request, 4096).failed);
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+}
+
+TEST_F(WinInetTest, ARedirectLoopEndsAfterThirtyRedirects) {
+    Serve([this](const Request& request) {
+        int hop = std::stoi(request.path.substr(1));
+        Reply reply = Body("hop " + std::to_string(hop));
+        if (hop < limit_) reply.location = "/" + std::to_string(hop + 1);
+        return reply;
+    });
+    limit_ = 30;
+    EXPECT_EQ(Fetch(Local("/0")).body, "hop 30");
+    EXPECT_EQ(server_->Requests().size(), 31u);
+    limit_ = 1000;
+    EXPECT_EQ(Open(Local("/0")), nullptr);
+    EXPECT_EQ(server_->Requests().size(), 31u + 31u);
 }
 
 Reply Stalling(std::string response, size_t sendOnly) {
