@@ -30,6 +30,7 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheSched
     fake_wininet::Set(silent);
     SettingsFile settings;
     settings.logUrlAndResponse = "1";
+    settings.apiKey = "0123456789abcdef0123456789abcdef";
     WriteFile("Skyloom.xml", settings.Text());
     Load();
 
@@ -64,7 +65,7 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheSched
     Frame(760016);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{
-                                 "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=",
+                                 "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef0123456789abcdef",
                                  "<current><weather number=\"500\"/></current>",
                                  "Successfully retrieved and parsed weather: RAIN",
                                  "Set weather to RAIN",
