@@ -50,8 +50,10 @@ struct Request : Handle {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     Timeouts timeouts;
-    // Set by the callbacks whenever the server sent anything.
+    // Set by the callbacks whenever the server sent anything, or the
+    // connection came to stand, with the tick of that moment.
     bool progressed = false;
+    DWORD eventTick = 0;
     // The transfer has its connection and is about to send the request.
     bool connected = false;
 
@@ -65,7 +67,9 @@ struct Request : Handle {
     // Where a redirect that is to be followed leads; the transfer is ended
     // and a new one started there.
     std::string redirectTo;
-    // While the transfer waits on the socket with nothing to read: that socket.
+    // The socket of the transfer's connection, as curl made it; and while
+    // the transfer waits on it, that socket again.
+    curl_socket_t socket = CURL_SOCKET_BAD;
     curl_socket_t waitingOn = CURL_SOCKET_BAD;
 
     // The reader's buffer while InternetReadFile drives the transfer.
@@ -92,10 +96,8 @@ std::mutex waitingMutex;
 std::set<Request*> waiting;
 
 void StartWaiting(Request* request) {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    curl_easy_getinfo(request->easy, CURLINFO_ACTIVESOCKET, &socket);
     std::lock_guard<std::mutex> lock(waitingMutex);
-    request->waitingOn = socket;
+    request->waitingOn = request->socket;
     waiting.insert(request);
 }
 
@@ -117,6 +119,7 @@ bool InitCurl() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
     request->progressed = true;
+    request->eventTick = GetTickCount();
     size_t length = size * count;
     size_t room = request->capacity - request->filled;
     // Nobody is asking (the open is still waiting for headers) or the
@@ -165,6 +168,7 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
 size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
     request->progressed = true;
+    request->eventTick = GetTickCount();
     size_t length = size * count;
     if (StartsWithNoCase(line, length, "location:")) {
         std::string value(line + 9, length - 9);
@@ -239,7 +243,7 @@ void Await(Request* request, bool (*satisfied)(const Request*)) {
         Drive(request, satisfied);
         DWORD stage = CurrentLimit(request);
         if (request->progressed || stage != limit) {
-            since = GetTickCount();
+            since = request->eventTick;
             limit = stage;
         } else if (limit != 0 && GetTickCount() - since >= limit && !request->done && !satisfied(request)) {
             request->done = true;
@@ -260,8 +264,15 @@ std::string EscapeSpaces(const char* url) {
     return escaped;
 }
 
+int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+    static_cast<Request*>(user)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
 int OnConnected(void* user, char*, char*, int, int) {
-    static_cast<Request*>(user)->connected = true;
+    auto* request = static_cast<Request*>(user);
+    request->connected = true;
+    request->eventTick = GetTickCount();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -287,6 +298,8 @@ bool Configure(Request* request, const Session* session, const std::string& url)
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, request) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocket) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, request) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, request) == CURLE_OK;
     // The proxy comes from http_proxy and no_proxy, which curl reads itself
