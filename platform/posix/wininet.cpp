@@ -54,6 +54,10 @@ struct Request : Handle {
     // connection came to stand, with the tick of that moment.
     bool progressed = false;
     DWORD eventTick = 0;
+    // A header line came in this transfer; without one the response has no
+    // status line, and its first line, taken for one, is not the body.
+    bool sawHeader = false;
+    bool firstLineDropped = false;
     // The transfer has its connection and is about to send the request.
     bool connected = false;
 
@@ -116,17 +120,30 @@ bool InitCurl() {
     return curlReady;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* piece, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
     request->progressed = true;
     request->eventTick = GetTickCount();
-    size_t length = size * count;
+    const size_t whole = size * count;
     size_t room = request->capacity - request->filled;
     // Nobody is asking (the open is still waiting for headers) or the
     // reader's buffer is full: curl keeps the piece and stops receiving.
     if (room == 0) {
         request->paused = true;
         return CURL_WRITEFUNC_PAUSE;
+    }
+    // WinInet reads the first line of a response without a status line as
+    // its status line, and returns only the bytes after it.
+    char* data = piece;
+    size_t length = whole;
+    if (!request->sawHeader && !request->firstLineDropped) {
+        const void* newline = std::memchr(data, '\n', length);
+        if (newline == nullptr) return whole;
+        request->firstLineDropped = true;
+        size_t skipped = static_cast<const char*>(newline) + 1 - data;
+        data += skipped;
+        length -= skipped;
+        if (length == 0) return whole;
     }
     size_t taken = std::min(room, length);
     std::memcpy(request->destination + request->filled, data, taken);
@@ -137,7 +154,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         request->pending.assign(data + taken, length - taken);
         request->pendingOffset = 0;
     }
-    return length;
+    return whole;
 }
 
 // The absolute URL a redirect from base to location leads to, when it is one
@@ -169,6 +186,7 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
     request->progressed = true;
     request->eventTick = GetTickCount();
+    request->sawHeader = true;
     size_t length = size * count;
     if (StartsWithNoCase(line, length, "location:")) {
         std::string value(line + 9, length - 9);
@@ -280,6 +298,8 @@ bool Configure(Request* request, const Session* session, const std::string& url)
     CURL* easy = request->easy;
     request->url = url;
     request->connected = false;
+    request->sawHeader = false;
+    request->firstLineDropped = false;
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     // Pausing needs a network protocol (not file://), and these are the
     // schemes the plug-in reaches the service with.

@@ -128,8 +128,8 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
         {"Content-Length larger than what comes",
          Raw(Head(half.size() + 500) + half), false,
          {"", std::string(kDomain) + " returned weather data without a condition code. Returned string: " + half}},
-        // WinInet takes a response without a status line as the body alone.
-        {"a garbage status line", Raw("SKYLOOM GARBAGE"), false, {"", Returned("SKYLOOM GARBAGE")}},
+        // WinInet takes the first line for the status line and the rest for the body.
+        {"a garbage status line", Raw("SKYLOOM GARBAGE\r\nnot weather"), false, {"", Returned("not weather")}},
         {"a 10 MB body", Reply(200, std::string(10 << 20, 'w')), false, {}},
         {"a reset in mid-body", Raw(Head(kWeather.size()) + kWeather, Head(kWeather.size()).size() + 12,
                                     Reply::End::kReset),

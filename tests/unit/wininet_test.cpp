@@ -333,14 +333,16 @@ TEST_F(WinInetTest, WhatReachesTheCallerOfAMalformedReplyIsWhatWinInetGives) {
         bool opens;
         std::string body;
     } rows[] = {
-        {"no status line: the bytes are the body", raw("SKYLOOM GARBAGE\r\nmore"), true, "SKYLOOM GARBAGE\r\nmore"},
+        {"no status line: the bytes after the first line are the body", raw("SKYLOOM GARBAGE\r\nmore\r\n\r\nyet"),
+         true, "more\r\n\r\nyet"},
+        {"no status line and nothing after it", raw("SKYLOOM GARBAGE"), true, ""},
         {"HTTP/1.0 ended by closing", raw("HTTP/1.0 200 OK\r\n\r\nuntil the close"), true, "until the close"},
         {"a chunk cut short", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\nhalf"), true, "half"},
         {"a redirect to file:// is not followed", redirect("file:///etc/passwd", "see the file"), true, "see the file"},
         {"a redirect to ftp:// is not followed", redirect("ftp://127.0.0.1/w.xml", "see ftp"), true, "see ftp"},
         {"nothing at all", raw(""), false, ""},
     };
-    rows[5].reply.sendOnly = 0;
+    rows[6].reply.sendOnly = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Serve([&row](const Request&) { return row.reply; });
