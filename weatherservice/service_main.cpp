@@ -2,7 +2,10 @@
 // for Windows programs under Wine to reach through http_proxy. Serves until
 // stopped with SIGINT or SIGTERM.
 //
-//   skyloom-weather-service [--code N | --status S --body-file F] [--port-file F]
+//   skyloom-weather-service [--code N | --status S --body-file F] [--misbehave HOW] [--port-file F]
+//
+// --misbehave sends the reply (or other bytes) the way a hostile network
+// does; HOW is one of the names in kMisbehaviours.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,8 +24,38 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void Stop(int) { stopRequested = 1; }
 
+using weather_service::Reply;
+
+struct Misbehaviour {
+    const char* name;
+    void (*apply)(Reply& reply);
+};
+
+constexpr Misbehaviour kMisbehaviours[] = {
+    // Accepts, reads the request, never answers.
+    {"silent",
+     [](Reply& reply) {
+         reply.sendOnly = 0;
+         reply.end = Reply::End::kHold;
+     }},
+    // Announces more than it sends, then closes.
+    {"cut-short", [](Reply& reply) { reply.cutShort = true; }},
+    // No status line at all.
+    {"garbage", [](Reply& reply) { reply.raw = "SKYLOOM GARBAGE\r\nsecond line\r\n\r\nthird part"; }},
+    // A redirect that is not to be followed, with a body of its own.
+    {"redirect-file",
+     [](Reply& reply) {
+         reply.location = "file:///C:/windows/win.ini";
+         reply.body = "moved to a file";
+     }},
+};
+
 int Usage() {
-    std::fprintf(stderr, "usage: skyloom-weather-service [--code N | --status S --body-file F] [--port-file F]\n");
+    std::fprintf(stderr,
+                 "usage: skyloom-weather-service [--code N | --status S --body-file F] [--misbehave HOW] "
+                 "[--port-file F]\nHOW:");
+    for (const auto& misbehaviour : kMisbehaviours) std::fprintf(stderr, " %s", misbehaviour.name);
+    std::fprintf(stderr, "\n");
     return 2;
 }
 
@@ -31,6 +64,7 @@ int Usage() {
 int main(int argc, char** argv) {
     weather_service::Reply reply{200, weather_service::CurrentWeatherXml(800)};
     std::string portFile;
+    const Misbehaviour* misbehaviour = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -48,6 +82,10 @@ int main(int argc, char** argv) {
             std::ostringstream body;
             body << file.rdbuf();
             reply.body = body.str();
+        } else if (option == "--misbehave") {
+            for (const auto& known : kMisbehaviours)
+                if (value == known.name) misbehaviour = &known;
+            if (misbehaviour == nullptr) return Usage();
         } else if (option == "--port-file") {
             portFile = value;
         } else {
@@ -55,6 +93,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (misbehaviour != nullptr) misbehaviour->apply(reply);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
     weather_service::Server server([reply](const weather_service::Request&) { return reply; });

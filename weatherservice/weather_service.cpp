@@ -175,6 +175,9 @@ struct Server::State {
     mutable std::mutex mutex;
     std::vector<Request> requests;
     size_t abandoned = 0;
+    size_t held = 0;
+    // Raised by ReleaseHeld; a held connection ends when it changes.
+    std::atomic<uint64_t> releases{0};
 
     enum class Wait { kReady, kTimedOut, kStopping };
 
@@ -228,16 +231,40 @@ struct Server::State {
 
     enum class Sent { kAll, kAbandoned, kStopping };
 
-    Sent SendAll(int client, const std::string& bytes) const {
+    // Sends bytes, all at once or one at a time dribbleMs apart.
+    Sent SendAll(int client, const std::string& bytes, int dribbleMs = 0) const {
         size_t sent = 0;
         while (sent < bytes.size()) {
+            if (dribbleMs > 0 && sent > 0 && WaitFor(-1, 0, dribbleMs) == Wait::kStopping) return Sent::kStopping;
             if (WaitFor(client, POLLOUT, -1) != Wait::kReady) return Sent::kStopping;
-            ssize_t wrote = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            size_t size = dribbleMs > 0 ? 1 : bytes.size() - sent;
+            ssize_t wrote = send(client, bytes.data() + sent, size, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (wrote < 0) return Sent::kAbandoned;
             sent += static_cast<size_t>(wrote);
         }
         return Sent::kAll;
+    }
+
+    // Sends nothing more until ReleaseHeld, the server stops or the client
+    // leaves; what the client sends meanwhile is read and dropped.
+    void Hold(int client) {
+        uint64_t generation = releases.load();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++held;
+        }
+        char sink[1024];
+        for (;;) {
+            if (releases.load() != generation) break;
+            Wait wait = WaitFor(client, POLLIN, 20);
+            if (wait == Wait::kStopping) break;
+            if (wait == Wait::kTimedOut) continue;
+            ssize_t got = recv(client, sink, sizeof sink, 0);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        --held;
     }
 
     void Serve(int client) {
@@ -262,22 +289,32 @@ struct Server::State {
         }
         if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
 
-        bool redirect = !reply.location.empty();
-        int status = redirect ? 302 : reply.status;
-        std::string body = redirect ? "" : reply.body;
-        std::string response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
-        response += "Content-Type: " + reply.contentType + "\r\n";
-        response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        if (redirect) response += "Location: " + reply.location + "\r\n";
-        response += "Connection: close\r\n\r\n";
-        response += reply.cutShort ? body.substr(0, body.size() / 2) : body;
+        std::string response = reply.raw;
+        if (response.empty()) {
+            bool redirect = !reply.location.empty();
+            int status = redirect ? 302 : reply.status;
+            response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+            response += "Content-Type: " + reply.contentType + "\r\n";
+            response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            if (redirect) response += "Location: " + reply.location + "\r\n";
+            response += "Connection: close\r\n\r\n";
+            response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
+        }
+        if (reply.sendOnly < response.size()) response.resize(reply.sendOnly);
 
-        Sent sent = SendAll(client, response);
+        Sent sent = SendAll(client, response, reply.dribbleMs);
         if (sent == Sent::kAbandoned) {
             std::lock_guard<std::mutex> lock(mutex);
             ++abandoned;
         }
         if (sent != Sent::kAll) return;
+        if (reply.end == Reply::End::kHold) return Hold(client);
+        if (reply.end == Reply::End::kReset) {
+            // A zero linger makes the close that follows a reset.
+            linger abort{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return;
+        }
         // Closing while the client's bytes sit unread would reset the
         // connection and could drop the reply's tail; so the client closes
         // first, as Connection: close asks it to.
@@ -340,6 +377,13 @@ size_t Server::AbandonedReplies() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->abandoned;
 }
+
+size_t Server::HeldConnections() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held;
+}
+
+void Server::ReleaseHeld() { state_->releases.fetch_add(1); }
 
 namespace {
 

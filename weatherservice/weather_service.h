@@ -40,7 +40,18 @@ struct Reply {
     std::string contentType = "application/xml; charset=utf-8";
     int delayMs = 0;        // wait this long before sending anything
     bool cutShort = false;  // announce the full length, send half the body, then close
-    std::string location;   // when set: a 302 to this URL instead of the body
+    std::string location;   // when set: a 302 to this URL, with the body as the 302's own
+
+    // How the bytes go out, for clients that must survive a hostile network.
+    std::string raw;  // when set: these bytes exactly, instead of a response built from the above
+    enum class End {
+        kClose,  // close the connection (after the client has closed its side)
+        kHold,   // keep the connection open and send nothing more, until ReleaseHeld or the client leaves
+        kReset,  // reset the connection
+    };
+    size_t sendOnly = static_cast<size_t>(-1);  // send at most this many bytes of the response, then end
+    End end = End::kClose;                      // how the connection ends once the bytes are sent
+    int dribbleMs = 0;                          // send one byte, then wait this long, and so on
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -62,6 +73,10 @@ public:
     std::vector<Request> Requests() const;
     // Replies the client closed its connection on before all was sent.
     size_t AbandonedReplies() const;
+    // Connections held silent now (Reply::End::kHold).
+    size_t HeldConnections() const;
+    // Closes every connection held now, as a server that restarts does.
+    void ReleaseHeld();
 
 private:
     struct State;

@@ -57,6 +57,9 @@ typedef void* HINTERNET;
 
 #define INTERNET_OPEN_TYPE_PRECONFIG 0
 #define INTERNET_FLAG_RESYNCHRONIZE 0x00000800
+#define INTERNET_OPTION_CONNECT_TIMEOUT 2
+#define INTERNET_OPTION_SEND_TIMEOUT 5
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 
@@ -87,12 +90,39 @@ extern "C" BOOL FreeLibrary(HMODULE module);
 // so nothing of it runs after the call.
 extern "C" [[noreturn]] void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 
-// WinInet, synchronous use only. Served on POSIX by a stand-in over libcurl.
+// WinInet, synchronous use only: every call returns when it is done. Served
+// on POSIX by a stand-in over libcurl (platform/posix/wininet.cpp); where it
+// and Wine's WinInet differ is written down in ARCHITECTURE.md.
+
+// A session handle that sends agent as the User-Agent. With
+// INTERNET_OPEN_TYPE_PRECONFIG the proxy is the system's (on POSIX, as on
+// Wine, http_proxy and no_proxy). Null when the library cannot start.
 extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags);
-extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength,
-                                      DWORD flags, DWORD_PTR context);
+
+// Sends a GET for url and blocks until the headers of the final response
+// are in (redirects to http or https followed, not to file:// or ftp://,
+// whose 3xx is then the response). Null when no connection could be made,
+// the host is unknown, a time-out passed before the response began, or the
+// server closed or reset first. The request handle's body is the caller's
+// whatever the status, and the request keeps the session's time-outs.
+extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                                      DWORD_PTR context);
+
+// Blocks until at least one byte of the body is in buffer, or the body has
+// ended: TRUE with *bytesRead 0 is the end. A body the server cut short of
+// its announced length ends as if complete. FALSE, with *bytesRead 0, when
+// the connection was reset or the receive time-out passed. Nothing beyond
+// the caller's buffer is read ahead.
 extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead);
+
+// Closes a session or a request handle; a request closed mid-body abandons
+// the rest of its transfer. FALSE for a null handle.
 extern "C" BOOL InternetCloseHandle(HINTERNET handle);
+
+// Sets one option on a session or request handle; the three time-outs take a
+// DWORD of milliseconds. A request takes the time-outs its session had when
+// it was opened. FALSE for an unknown option or a buffer of the wrong size.
+extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
 
 // Opens a file with shared access. Without 'b' in mode the stream is in text
 // mode: every LF written is stored as CR LF, as the Windows C runtime does.

@@ -4,14 +4,17 @@
 // transfer stands still (paused, or simply not driven), so the server waits
 // on a full socket as it would for a slow WinInet reader.
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "win_api.h"
+#include "wininet_control.h"
 
 namespace {
 
@@ -22,10 +25,19 @@ struct Handle {
     Kind kind;
 };
 
+// Milliseconds a wait for the server may last; 0 is none, as under Wine,
+// which applies no time-out of its own.
+struct Timeouts {
+    DWORD connect = 0;
+    DWORD send = 0;
+    DWORD receive = 0;
+};
+
 struct Session : Handle {
     Session() : Handle(Kind::kSession) {}
     std::string agent;
     bool hasAgent = false;
+    Timeouts timeouts;
 };
 
 struct Request : Handle {
@@ -37,11 +49,32 @@ struct Request : Handle {
     }
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    Timeouts timeouts;
+    // Set by the callbacks whenever the server sent anything, or the
+    // connection came to stand, with the tick of that moment.
+    bool progressed = false;
+    DWORD eventTick = 0;
+    // A header line came in this transfer; without one the response has no
+    // status line, and its first line, taken for one, is not the body.
+    bool sawHeader = false;
+    bool firstLineDropped = false;
+    // The transfer has its connection and is about to send the request.
+    bool connected = false;
 
+    // The URL of the transfer now, after any redirects followed.
+    std::string url;
     // Headers of the response the transfer ends on (not a redirect or an
     // interim 1xx) have all arrived.
     bool headersDone = false;
-    bool sawLocation = false;
+    // The Location of the response whose headers are arriving.
+    std::string location;
+    // Where a redirect that is to be followed leads; the transfer is ended
+    // and a new one started there.
+    std::string redirectTo;
+    // The socket of the transfer's connection, as curl made it; and while
+    // the transfer waits on it, that socket again.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    curl_socket_t waitingOn = CURL_SOCKET_BAD;
 
     // The reader's buffer while InternetReadFile drives the transfer.
     char* destination = nullptr;
@@ -61,20 +94,56 @@ struct Request : Handle {
 std::once_flag curlInitOnce;
 bool curlReady = false;
 
+// Requests whose thread is waiting on the server, for hosts that must know
+// when a download has nothing left to read (see wininet_control.h).
+std::mutex waitingMutex;
+std::set<Request*> waiting;
+
+void StartWaiting(Request* request) {
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    request->waitingOn = request->socket;
+    waiting.insert(request);
+}
+
+void StopWaiting(Request* request) {
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    waiting.erase(request);
+    request->waitingOn = CURL_SOCKET_BAD;
+}
+
+// WinInet follows at most this many redirects here; Wine's follows a loop
+// for ever.
+constexpr int kMaxRedirects = 30;
+
 bool InitCurl() {
     std::call_once(curlInitOnce, [] { curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return curlReady;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* piece, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
-    size_t length = size * count;
+    request->progressed = true;
+    request->eventTick = GetTickCount();
+    const size_t whole = size * count;
     size_t room = request->capacity - request->filled;
     // Nobody is asking (the open is still waiting for headers) or the
     // reader's buffer is full: curl keeps the piece and stops receiving.
     if (room == 0) {
         request->paused = true;
         return CURL_WRITEFUNC_PAUSE;
+    }
+    // WinInet reads the first line of a response without a status line as
+    // its status line, and returns only the bytes after it.
+    char* data = piece;
+    size_t length = whole;
+    if (!request->sawHeader && !request->firstLineDropped) {
+        const void* newline = std::memchr(data, '\n', length);
+        if (newline == nullptr) return whole;
+        request->firstLineDropped = true;
+        size_t skipped = static_cast<const char*>(newline) + 1 - data;
+        data += skipped;
+        length -= skipped;
+        if (length == 0) return whole;
     }
     size_t taken = std::min(room, length);
     std::memcpy(request->destination + request->filled, data, taken);
@@ -85,7 +154,27 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         request->pending.assign(data + taken, length - taken);
         request->pendingOffset = 0;
     }
-    return length;
+    return whole;
+}
+
+// The absolute URL a redirect from base to location leads to, when it is one
+// WinInet follows (http or https); empty otherwise.
+std::string FollowableRedirect(const std::string& base, const std::string& location) {
+    CURLU* url = curl_url();
+    if (url == nullptr) return "";
+    std::string followed;
+    char* scheme = nullptr;
+    char* full = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) &&
+        curl_url_get(url, CURLUPART_URL, &full, 0) == CURLUE_OK)
+        followed = full;
+    curl_free(scheme);
+    curl_free(full);
+    curl_url_cleanup(url);
+    return followed;
 }
 
 bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
@@ -95,19 +184,33 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
 
 size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* request = static_cast<Request*>(user);
+    request->progressed = true;
+    request->eventTick = GetTickCount();
+    request->sawHeader = true;
     size_t length = size * count;
-    if (StartsWithNoCase(line, length, "location:")) request->sawLocation = true;
+    if (StartsWithNoCase(line, length, "location:")) {
+        std::string value(line + 9, length - 9);
+        size_t begin = value.find_first_not_of(" \t");
+        size_t end = value.find_last_not_of(" \t\r\n");
+        request->location = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
+    }
     bool blank = (length == 2 && line[0] == '\r') || (length == 1 && line[0] == '\n');
     if (!blank) return length;
-    // End of one response's headers. curl follows any 3xx with a Location,
-    // so only a response that is neither that nor interim is the one whose
-    // body the caller reads.
+    // End of one response's headers. An interim 1xx is followed by the real
+    // response; a 3xx to an http or https URL is followed by a new transfer,
+    // so its body is not the caller's. Every other response is the caller's,
+    // a redirect WinInet refuses to follow (to file://, ftp://) included.
     long status = 0;
     curl_easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &status);
-    bool interim = status / 100 == 1;
-    bool redirect = status / 100 == 3 && request->sawLocation;
-    if (!interim && !redirect) request->headersDone = true;
-    request->sawLocation = false;
+    std::string location;
+    location.swap(request->location);
+    if (status / 100 == 1) return length;
+    if (status / 100 == 3 && !location.empty()) {
+        request->redirectTo = FollowableRedirect(request->url, location);
+        // Ends this transfer at once: its body is not wanted.
+        if (!request->redirectTo.empty()) return 0;
+    }
+    request->headersDone = true;
     return length;
 }
 
@@ -124,7 +227,47 @@ void Drive(Request* request, bool (*satisfied)(const Request*)) {
     }
     if (request->done || satisfied(request)) return;
     // The bound only makes curl look again; curl's own timers come first.
-    curl_multi_poll(request->multi, nullptr, 0, 1000, nullptr);
+    // Time-outs are counted on GetTickCount, which a host may drive as
+    // virtual time, so a waiting transfer looks at it often.
+    const Timeouts& t = request->timeouts;
+    bool timed = t.connect != 0 || t.send != 0 || t.receive != 0;
+    StartWaiting(request);
+    curl_multi_poll(request->multi, nullptr, 0, timed ? 20 : 1000, nullptr);
+    StopWaiting(request);
+}
+
+// How a transfer that ended went: a body cut short by the server (fewer
+// bytes than announced, or a close inside a chunk) is what WinInet returns
+// as the whole reply.
+bool EndedWell(const Request* request) {
+    return request->result == CURLE_OK || (request->result == CURLE_PARTIAL_FILE && request->headersDone);
+}
+
+// The time-out for what the transfer waits for now: the connection, then
+// the server. The send time-out is kept but never runs: a request of ours is
+// one small GET, which the socket takes whole at once.
+DWORD CurrentLimit(const Request* request) {
+    return request->connected ? request->timeouts.receive : request->timeouts.connect;
+}
+
+// Drives the transfer until satisfied or done. A wait in which the server
+// sends nothing for longer than the time-out of its stage ends the transfer
+// as failed: Windows documents a time-out as failing the call.
+void Await(Request* request, bool (*satisfied)(const Request*)) {
+    DWORD since = GetTickCount();
+    DWORD limit = CurrentLimit(request);
+    while (!request->done && !satisfied(request)) {
+        request->progressed = false;
+        Drive(request, satisfied);
+        DWORD stage = CurrentLimit(request);
+        if (request->progressed || stage != limit) {
+            since = request->eventTick;
+            limit = stage;
+        } else if (limit != 0 && GetTickCount() - since >= limit && !request->done && !satisfied(request)) {
+            request->done = true;
+            request->result = CURLE_OPERATION_TIMEDOUT;
+        }
+    }
 }
 
 // WinInet sends spaces in the path and query as %20; libcurl refuses them raw.
@@ -139,16 +282,33 @@ std::string EscapeSpaces(const char* url) {
     return escaped;
 }
 
+int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+    static_cast<Request*>(user)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+    auto* request = static_cast<Request*>(user);
+    request->connected = true;
+    request->eventTick = GetTickCount();
+    return CURL_PREREQFUNC_OK;
+}
+
 bool Configure(Request* request, const Session* session, const std::string& url) {
     CURL* easy = request->easy;
+    request->url = url;
+    request->connected = false;
+    request->sawHeader = false;
+    request->firstLineDropped = false;
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     // Pausing needs a network protocol (not file://), and these are the
     // schemes the plug-in reaches the service with.
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    // WinInet gives up on a redirect loop; older libcurl would follow it forever.
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L) == CURLE_OK;
+    // Redirects are followed here, not by curl, which would drop the body of
+    // a redirect it refuses, where WinInet returns it.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    // WinInet takes a response without a status line as a body alone.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L) == CURLE_OK;
     // No signals from worker threads (name resolution would use SIGALRM otherwise).
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     // A tunnelling proxy's own response is not the caller's.
@@ -158,6 +318,10 @@ bool Configure(Request* request, const Session* session, const std::string& url)
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, request) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocket) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, request) == CURLE_OK;
     // The proxy comes from http_proxy and no_proxy, which curl reads itself
     // when CURLOPT_PROXY is left alone: that is what PRECONFIG means here.
     return ok;
@@ -194,6 +358,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
     if (session == nullptr || session->kind != Kind::kSession || url == nullptr) return nullptr;
     auto* request = new (std::nothrow) Request;
     if (request == nullptr) return nullptr;
+    request->timeouts = session->timeouts;
     request->multi = curl_multi_init();
     request->easy = curl_easy_init();
     if (request->multi == nullptr || request->easy == nullptr || !Configure(request, session, EscapeSpaces(url)) ||
@@ -201,11 +366,26 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
         delete request;
         return nullptr;
     }
-    // Until the response has begun, so that failing to connect shows here.
-    // Body arriving meanwhile pauses the transfer (no reader yet).
+    // Until the response has begun, so that failing to connect, or a broken
+    // redirect, shows here. Body arriving meanwhile pauses the transfer (no
+    // reader yet).
     auto begun = [](const Request* r) { return r->headersDone || r->paused; };
-    while (!request->done && !begun(request)) Drive(request, begun);
-    if (request->done && request->result != CURLE_OK) {
+    for (int redirects = 0;; ++redirects) {
+        Await(request, begun);
+        if (request->redirectTo.empty()) break;
+        std::string next;
+        next.swap(request->redirectTo);
+        curl_multi_remove_handle(request->multi, request->easy);
+        curl_easy_reset(request->easy);
+        request->done = false;
+        request->result = CURLE_OK;
+        if (redirects == kMaxRedirects || !Configure(request, session, next) ||
+            curl_multi_add_handle(request->multi, request->easy) != CURLM_OK) {
+            delete request;
+            return nullptr;
+        }
+    }
+    if (request->done && !EndedWell(request)) {
         delete request;
         return nullptr;
     }
@@ -233,14 +413,50 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
         // Hands over what curl kept at the pause, before this returns.
         curl_easy_pause(request->easy, CURLPAUSE_CONT);
     }
-    while (!hasBytes(request) && !request->done) Drive(request, hasBytes);
+    Await(request, hasBytes);
     size_t filled = request->filled;
     request->destination = nullptr;
     request->capacity = 0;
     request->filled = 0;
     *bytesRead = static_cast<DWORD>(filled);
     if (filled > 0) return TRUE;
-    return request->result == CURLE_OK ? TRUE : FALSE;
+    return EndedWell(request) ? TRUE : FALSE;
+}
+
+extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
+    auto* any = static_cast<Handle*>(handle);
+    if (any == nullptr || buffer == nullptr || bufferLength != sizeof(DWORD)) return FALSE;
+    Timeouts& timeouts =
+        any->kind == Kind::kSession ? static_cast<Session*>(any)->timeouts : static_cast<Request*>(any)->timeouts;
+    DWORD value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    // WinInet reads 0xFFFFFFFF as "no time-out".
+    if (value == 0xFFFFFFFF) value = 0;
+    switch (option) {
+        case INTERNET_OPTION_CONNECT_TIMEOUT:
+            timeouts.connect = value;
+            return TRUE;
+        case INTERNET_OPTION_SEND_TIMEOUT:
+            timeouts.send = value;
+            return TRUE;
+        case INTERNET_OPTION_RECEIVE_TIMEOUT:
+            timeouts.receive = value;
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+extern "C" int SkyloomWinInetStalledRequests() {
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    int stalled = 0;
+    for (const Request* request : waiting) {
+        if (request->waitingOn == CURL_SOCKET_BAD) continue;
+        // Bytes that came but are not read yet, or a close, are no stall.
+        pollfd socket = {request->waitingOn, POLLIN, 0};
+        if (poll(&socket, 1, 0) == 0) ++stalled;
+    }
+    return stalled;
 }
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {

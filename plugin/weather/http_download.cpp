@@ -10,6 +10,28 @@ namespace {
 constexpr char kAgent[] = "VORTEL Downloader";
 constexpr DWORD kChunk = 16384;
 
+// WinInet's own defaults are not documented, and Wine applies none, so a
+// silent server would hold a worker for ever. These are the defaults Windows
+// documents for its other HTTP client, WinHTTP.
+struct Timeout {
+    DWORD option;
+    DWORD milliseconds;
+};
+constexpr Timeout kTimeouts[] = {
+    {INTERNET_OPTION_CONNECT_TIMEOUT, 60000},
+    {INTERNET_OPTION_SEND_TIMEOUT, 30000},
+    {INTERNET_OPTION_RECEIVE_TIMEOUT, 30000},
+};
+
+// A session that refuses an option still downloads, with the library's own
+// time-outs: better a fetch that may wait long than none at all.
+void SetTimeouts(HINTERNET session) {
+    for (const Timeout& timeout : kTimeouts) {
+        DWORD value = timeout.milliseconds;
+        InternetSetOptionA(session, timeout.option, &value, sizeof value);
+    }
+}
+
 // Reads the whole body into a block grown before each read; false on any
 // failure, with the block (if any) still in *buffer for the caller to free.
 bool ReadBody(HINTERNET request, char** buffer, uint64_t* total) {
@@ -39,6 +61,7 @@ char* HttpDownload(const char* url, uint64_t* length) {
     uint64_t total = 0;
     bool complete = false;
     if (HINTERNET session = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) {
+        SetTimeouts(session);
         if (HINTERNET request = InternetOpenUrlA(session, url, nullptr, 0, INTERNET_FLAG_RESYNCHRONIZE, 0)) {
             complete = ReadBody(request, &buffer, &total);
             InternetCloseHandle(request);

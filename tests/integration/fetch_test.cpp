@@ -72,9 +72,10 @@ TEST_F(FetchTest, RefusalsAreLoggedAndPostedOnceAndChangeNothing) {
     }
 }
 
-Reply CutShort(std::string body) {
+Reply ResetMidway(std::string body) {
     Reply reply(200, std::move(body));
-    reply.cutShort = true;
+    reply.sendOnly = 200;
+    reply.end = Reply::End::kReset;
     return reply;
 }
 
@@ -83,7 +84,7 @@ TEST_F(FetchTest, FailedDownloadsLeaveNoTraceAndTheUrlLineForLater) {
         const char* name;
         Reply reply;
     } rows[] = {
-        {"connection closed midway", CutShort(weather_service::CurrentWeatherXml(500))},
+        {"connection reset midway", ResetMidway(weather_service::CurrentWeatherXml(500))},
         {"2001 bytes", Reply{200, std::string(2001, ' ')}},
     };
     for (const auto& row : rows) {

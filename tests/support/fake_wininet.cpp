@@ -2,6 +2,7 @@
 #include "fake_wininet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -14,6 +15,9 @@ std::mutex mutex;
 Script script;
 Record record;
 size_t nextRead = 0;
+std::condition_variable opensReleased;
+bool released = false;
+int blocked = 0;
 // Handles are addresses of these two objects, so a mix-up shows.
 char sessionHandle, requestHandle;
 
@@ -24,6 +28,7 @@ void Set(const Script& newScript) {
     script = newScript;
     record = Record{};
     nextRead = 0;
+    released = false;
 }
 
 void SetBody(const std::string& body, size_t chunk) {
@@ -35,6 +40,17 @@ void SetBody(const std::string& body, size_t chunk) {
 Record Recorded() {
     std::lock_guard<std::mutex> lock(mutex);
     return record;
+}
+
+void ReleaseOpens() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    opensReleased.notify_all();
+}
+
+int BlockedOpens() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return blocked;
 }
 
 }  // namespace fake_wininet
@@ -55,9 +71,16 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
 
 extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
                                       DWORD_PTR context) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (session != &sessionHandle) return nullptr;
+    if (script.openBlocks) {
+        ++blocked;
+        opensReleased.wait(lock, [] { return released; });
+        --blocked;
+        return nullptr;
+    }
     record.url = url;
+    record.optionsAtOpen = record.options.size();
     record.headersGiven = headers != nullptr;
     record.headersLength = headersLength;
     record.urlFlags = flags;
@@ -87,4 +110,15 @@ extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
     record.closed.push_back(handle == &sessionHandle ? "session" : "request");
     --record.openHandles;
     return TRUE;
+}
+
+extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Option set;
+    set.handle = handle == &sessionHandle ? "session" : handle == &requestHandle ? "request" : "other";
+    set.option = option;
+    set.length = bufferLength;
+    if (buffer != nullptr && bufferLength == sizeof(DWORD)) std::memcpy(&set.value, buffer, sizeof(DWORD));
+    record.options.push_back(set);
+    return script.setOptionFails ? FALSE : TRUE;
 }

@@ -20,6 +20,18 @@ struct Script {
     bool urlFails = false;
     // The reads in order; once they run out, every read delivers 0 bytes.
     std::vector<Read> reads;
+    bool setOptionFails = false;
+    // InternetOpenUrlA waits until ReleaseOpens(), as WinInet under Wine
+    // waits for a server that never answers.
+    bool openBlocks = false;
+};
+
+// One InternetSetOptionA call: the handle it was made on and a DWORD value.
+struct Option {
+    std::string handle;  // "session", "request" or "other"
+    uint32_t option = 0;
+    uint32_t value = 0;
+    uint32_t length = 0;
 };
 
 // What the code under test did.
@@ -33,6 +45,8 @@ struct Record {
     uint32_t headersLength = 0xFFFFFFFF;
     uint32_t urlFlags = 0;
     uintptr_t context = 0xFFFF;
+    std::vector<Option> options;
+    size_t optionsAtOpen = 0;         // how many were set when the URL was opened
     std::vector<uint32_t> readSizes;  // bytesToRead of each read
     std::vector<std::string> closed;  // "request" or "session", in order
     int openHandles = 0;
@@ -43,5 +57,9 @@ void Set(const Script& script);
 // Replies with one body delivered in chunks of at most chunk bytes.
 void SetBody(const std::string& body, size_t chunk = 16384);
 Record Recorded();
+// Lets every blocked and every later InternetOpenUrlA go on, failing.
+void ReleaseOpens();
+// Calls of InternetOpenUrlA waiting now.
+int BlockedOpens();
 
 }  // namespace fake_wininet

@@ -51,6 +51,32 @@ TEST(HttpDownloadTest, MakesTheFourCallsAsWinInetExpectsThem) {
     EXPECT_EQ(record.closed, (std::vector<std::string>{"request", "session"}));
 }
 
+// The three time-outs as Windows documents WinHTTP's defaults, restated here
+// on purpose as an independent check of the values the download sets.
+TEST(HttpDownloadTest, SetsFiniteTimeOutsOnTheSessionAndStillDownloadsWhenTheyAreRefused) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        Script script;
+        script.reads = {{"<current>x</current>"}};
+        script.setOptionFails = refused;
+        fake_wininet::Set(script);
+        Result result = Download();
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.body, std::string("<current>x</current>") + '\0');
+        auto record = fake_wininet::Recorded();
+        ASSERT_EQ(record.options.size(), 3u);
+        EXPECT_EQ(record.optionsAtOpen, 3u) << "a request takes the time-outs its session had";
+        const uint32_t expected[][2] = {{2, 60000}, {5, 30000}, {6, 30000}};  // connect, send, receive
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(record.options[i].handle, "session");
+            EXPECT_EQ(record.options[i].option, expected[i][0]);
+            EXPECT_EQ(record.options[i].value, expected[i][1]);
+            EXPECT_EQ(record.options[i].length, 4u);
+        }
+        EXPECT_EQ(record.closed, (std::vector<std::string>{"request", "session"}));
+    }
+}
+
 TEST(HttpDownloadTest, BodiesUpToTheLimitComeBackWholeAndTerminated) {
     std::string withNul("ab\0cd", 5);
     struct Row {

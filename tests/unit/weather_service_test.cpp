@@ -81,8 +81,14 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
     };
     Reply cut = reply(200, "0123456789", "text/plain");
     cut.cutShort = true;
-    Reply moved = reply(200, "ignored", "text/plain");
+    Reply moved = reply(200, "see there", "text/plain");
     moved.location = "http://elsewhere/x";
+    Reply raw;
+    raw.raw = "HTTP/1.0 200 OK\r\n\r\nended by the close";
+    Reply firstBytes = raw;
+    firstBytes.sendOnly = 10;
+    Reply dribbled = raw;
+    dribbled.dribbleMs = 1;
     const std::string invalidKey = weather_service::InvalidKeyReply();
     struct Row {
         Reply reply;
@@ -98,8 +104,11 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
          "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
         {cut, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\n01234"},
         {moved,
-         "HTTP/1.1 302 Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nLocation: http://elsewhere/x\r\n"
-         "Connection: close\r\n\r\n"},
+         "HTTP/1.1 302 Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nLocation: http://elsewhere/x\r\n"
+         "Connection: close\r\n\r\nsee there"},
+        {raw, raw.raw},
+        {firstBytes, "HTTP/1.0 2"},
+        {dribbled, raw.raw},
     };
     for (const auto& row : rows) {
         Server server([&row](const Request&) { return row.reply; });

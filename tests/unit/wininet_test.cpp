@@ -3,6 +3,7 @@
 // preconfigured proxy, URL escaping, failures, and a reader that pulls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "os_control.h"
 #include "weather_service.h"
 #include "win_api.h"
 
@@ -84,6 +86,7 @@ Download ReadAll(HINTERNET request, DWORD chunk) {
 class WinInetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SkyloomOsUseRealTime();
         session_ = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         ASSERT_NE(session_, nullptr);
     }
@@ -107,12 +110,17 @@ protected:
         return download;
     }
 
+    void SetTimeout(DWORD option, DWORD milliseconds) const {
+        ASSERT_TRUE(InternetSetOptionA(session_, option, &milliseconds, sizeof milliseconds));
+    }
+
     static constexpr const char* kAgent = "Skyloom test agent";
     // No proxy from the machine's environment unless a test sets one.
     ScopedEnv httpProxy_{"http_proxy", nullptr}, allProxy_{"all_proxy", nullptr}, allProxyUpper_{"ALL_PROXY", nullptr};
     ScopedEnv noProxy_{"no_proxy", nullptr}, noProxyUpper_{"NO_PROXY", nullptr};
     HINTERNET session_ = nullptr;
     std::unique_ptr<Server> server_;
+    std::atomic<int> limit_{0};
 };
 
 TEST_F(WinInetTest, BodyIsDeliveredWhateverTheStatus) {
@@ -285,7 +293,8 @@ TEST_F(WinInetTest, OpenFailsWhenTheServerClosesBeforeReplying) {
     EXPECT_EQ(request, nullptr);
 }
 
-TEST_F(WinInetTest, ReadFailsWhenTheBodyIsCutShort) {
+// WinInet returns what came before the server closed as the whole body.
+TEST_F(WinInetTest, ABodyCutShortByTheServerIsReturnedAsTheWholeReply) {
     for (size_t size : {size_t{10}, size_t{100000}}) {
         SCOPED_TRACE(size);
         const std::string body = RandomBytes(size, 3);
@@ -297,14 +306,167 @@ TEST_F(WinInetTest, ReadFailsWhenTheBodyIsCutShort) {
         HINTERNET request = Open(Local("/cut"));
         ASSERT_NE(request, nullptr);
         Download download = ReadAll(request, 4096);
-        EXPECT_TRUE(download.failed);
+        EXPECT_FALSE(download.failed);
         EXPECT_TRUE(download.body == body.substr(0, size / 2)) << "got " << download.body.size() << " bytes";
         char byte;
         DWORD read = 0xDEAD;
-        EXPECT_FALSE(InternetReadFile(request, &byte, 1, &read));
+        EXPECT_TRUE(InternetReadFile(request, &byte, 1, &read));
         EXPECT_EQ(read, 0u);
         EXPECT_TRUE(InternetCloseHandle(request));
     }
+}
+
+TEST_F(WinInetTest, WhatReachesTheCallerOfAMalformedReplyIsWhatWinInetGives) {
+    auto raw = [](std::string bytes) {
+        Reply reply;
+        reply.raw = std::move(bytes);
+        return reply;
+    };
+    auto redirect = [](std::string location, std::string body) {
+        Reply reply = Body(std::move(body));
+        reply.location = std::move(location);
+        return reply;
+    };
+    struct Row {
+        const char* name;
+        Reply reply;
+        bool opens;
+        std::string body;
+    } rows[] = {
+        {"no status line: the bytes after the first line are the body", raw("SKYLOOM GARBAGE\r\nmore\r\n\r\nyet"), true,
+         "more\r\n\r\nyet"},
+        {"no status line and nothing after it", raw("SKYLOOM GARBAGE"), true, ""},
+        {"HTTP/1.0 ended by closing", raw("HTTP/1.0 200 OK\r\n\r\nuntil the close"), true, "until the close"},
+        {"a chunk cut short", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\nhalf"), true, "half"},
+        {"a redirect to file:// is not followed", redirect("file:///etc/passwd", "see the file"), true, "see the file"},
+        {"a redirect to ftp:// is not followed", redirect("ftp://127.0.0.1/w.xml", "see ftp"), true, "see ftp"},
+        {"nothing at all", raw(""), false, ""},
+    };
+    rows[6].reply.sendOnly = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve([&row](const Request&) { return row.reply; });
+        HINTERNET request = Open(Local("/odd"));
+        EXPECT_EQ(request != nullptr, row.opens);
+        if (request == nullptr) continue;
+        Download download = ReadAll(request, 4096);
+        EXPECT_FALSE(download.failed);
+        EXPECT_EQ(download.body, row.body);
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+
+    // A reset is no end of the body: whatever came, the download fails.
+    Reply reset = raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    reset.end = Reply::End::kReset;
+    Serve([&reset](const Request&) { return reset; });
+    HINTERNET request = Open(Local("/reset"));
+    if (request != nullptr) {
+        EXPECT_TRUE(ReadAll(request, 4096).failed);
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+}
+
+TEST_F(WinInetTest, ARedirectLoopEndsAfterThirtyRedirects) {
+    Serve([this](const Request& request) {
+        int hop = std::stoi(request.path.substr(1));
+        Reply reply = Body("hop " + std::to_string(hop));
+        if (hop < limit_) reply.location = "/" + std::to_string(hop + 1);
+        return reply;
+    });
+    limit_ = 30;
+    EXPECT_EQ(Fetch(Local("/0")).body, "hop 30");
+    EXPECT_EQ(server_->Requests().size(), 31u);
+    limit_ = 1000;
+    EXPECT_EQ(Open(Local("/0")), nullptr);
+    EXPECT_EQ(server_->Requests().size(), 31u + 31u);
+}
+
+Reply Stalling(std::string response, size_t sendOnly) {
+    Reply reply;
+    reply.raw = std::move(response);
+    reply.sendOnly = sendOnly;
+    reply.end = Reply::End::kHold;
+    return reply;
+}
+
+TEST_F(WinInetTest, ATimeOutSetOnTheSessionEndsEveryStallAsAFailure) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    const std::string response = head + std::string(100, 'b');
+    struct Row {
+        const char* name;
+        Reply reply;
+        bool opens;
+        size_t bodyBeforeStall;
+    } rows[] = {
+        {"silent after the request", Stalling(response, 0), false, 0},
+        {"stalls within the headers", Stalling(response, 20), false, 0},
+        {"stalls after the headers", Stalling(response, head.size()), true, 0},
+        {"stalls within the body", Stalling(response, head.size() + 30), true, 30},
+    };
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 300);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve([&row](const Request&) { return row.reply; });
+        DWORD before = GetTickCount();
+        HINTERNET request = Open(Local("/stall"));
+        EXPECT_EQ(request != nullptr, row.opens);
+        if (request != nullptr) {
+            Download download = ReadAll(request, 4096);
+            // Windows documents a read that times out as failing, where Wine
+            // returns what came as a success.
+            EXPECT_TRUE(download.failed);
+            EXPECT_EQ(download.body, std::string(row.bodyBeforeStall, 'b'));
+            EXPECT_TRUE(InternetCloseHandle(request));
+        }
+        EXPECT_GE(GetTickCount() - before, 300u);
+    }
+}
+
+TEST_F(WinInetTest, TimeOutsCountOnTheTickCounterAndOnlyWhileNothingArrives) {
+    // Virtual time: the stall ends exactly when the tick passes the time-out.
+    SkyloomOsSetTick(5000);
+    SetTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, 60000);
+    SetTimeout(INTERNET_OPTION_SEND_TIMEOUT, 30000);
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 30000);
+    Serve([](const Request&) { return Stalling("", 0); });
+    std::atomic<bool> opened{false};
+    HINTERNET request = reinterpret_cast<HINTERNET>(1);
+    std::thread opener([&] {
+        request = Open(Local("/silent"));
+        opened = true;
+    });
+    while (server_->HeldConnections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SkyloomOsSetTick(5000 + 29999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(opened.load()) << "ended before its time-out";
+    SkyloomOsSetTick(5000 + 30000);
+    opener.join();
+    SkyloomOsUseRealTime();
+    EXPECT_EQ(request, nullptr);
+
+    // A slow but steady body is no stall: each byte restarts the wait.
+    // A slow but steady reply is no stall: each byte restarts the wait, so
+    // the whole takes far longer than the time-out and still succeeds.
+    const std::string body(30, 's');
+    Reply dribble;
+    dribble.raw = "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n" + body;
+    dribble.dribbleMs = 20;
+    Serve([dribble](const Request&) { return dribble; });
+    SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 500);
+    DWORD before = GetTickCount();
+    Download download = Fetch(Local("/dribble"));
+    EXPECT_FALSE(download.failed);
+    EXPECT_EQ(download.body, body);
+    EXPECT_GT(GetTickCount() - before, 1000u);
+}
+
+TEST_F(WinInetTest, OnlyTheTimeOutOptionsAreTaken) {
+    DWORD value = 1000;
+    EXPECT_TRUE(InternetSetOptionA(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(session_, 999, &value, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, 2));
+    EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, nullptr, sizeof value));
+    EXPECT_FALSE(InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof value));
 }
 
 TEST_F(WinInetTest, ClosingMidBodyAbortsTheTransferWhichWasNotReadAhead) {

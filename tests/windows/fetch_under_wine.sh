@@ -6,7 +6,10 @@
 #
 #   fetch_under_wine.sh WINE_RUN HOST_EXE PLUGIN SERVICE_PROGRAM CASE WORK_DIR
 # CASE: rain (a weather reply), refusal (a 404 reply), diag (rain with the
-# diagnostic build's records).
+# diagnostic build's records), and the misbehaviours where Wine's WinInet
+# hands the plug-in a reply that our Linux stand-in must hand it too:
+# cut-short (a body shorter than announced), garbage (no status line),
+# redirect-file (a redirect to file://, not followed).
 set -euo pipefail
 wine_run=$1 host=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +27,9 @@ case $case in
   refusal)
     printf '{"cod":"404","message":"city not found"}' >reply
     "$service" --status 404 --body-file reply --port-file port >service.out 2>&1 &
+    ;;
+  cut-short | garbage | redirect-file)
+    "$service" --code 500 --misbehave "$case" --port-file port >service.out 2>&1 &
     ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
@@ -59,6 +65,16 @@ case $case in
     expect log.txt "openweathermap.org error 404"
     grep -qF "feed (1): openweathermap.org error 404" host.out || { echo "no feed post" >&2; exit 1; }
     ! grep -q "Set weather to" log.txt || { echo "weather set after a refusal" >&2; exit 1; }
+    ;;
+  cut-short | garbage | redirect-file)
+    case $case in
+      cut-short) post="returned weather data without a condition code. Returned string: <?xml" ;;
+      # Wine takes the garbage for the status line and the rest for the body.
+      garbage) post="did not return weather data. Returned string: second line" ;;
+      redirect-file) post="did not return weather data. Returned string: moved to a file" ;;
+    esac
+    grep -qF "feed (1): openweathermap.org $post" host.out || { echo "not posted: $post" >&2; exit 1; }
+    ! grep -q "Set weather to" log.txt || { echo "weather set from a broken reply" >&2; exit 1; }
     ;;
 esac
 if [ "$case" = diag ]; then
