@@ -91,7 +91,8 @@ HOOK_HOST_API std::vector<NativeCall> Calls();
 // The calls recorded so far, which are then forgotten: a host that runs for
 // hours reads them frame by frame instead of copying an ever longer list.
 HOOK_HOST_API std::vector<NativeCall> TakeCalls();
-// Native calls that did not run on a script fiber.
+// Native calls that did not run on a script fiber, among those still
+// recorded: calls TakeCalls has handed over are no longer seen here.
 HOOK_HOST_API std::vector<NativeCall> Violations();
 // Unknown hashes, malformed calls, scriptWait off a fiber.
 HOOK_HOST_API std::vector<std::string> Errors();
