@@ -102,10 +102,10 @@ void CallgrindPasses(PassKind kind, int passes) {
 uint64_t SelfInstructions(const fs::path& file, const std::string& objectSuffix) {
     std::ifstream in(file);
     std::map<std::string, std::string> objects;  // "(id)" to path, shared by ob= and cob=
-    auto objectName = [&](const std::string& spec) {
-        std::string id = spec.substr(0, spec.find(' '));
-        if (spec.find(' ') != std::string::npos) objects[id] = spec.substr(spec.find(' ') + 1);
-        return objects.count(id) ? objects[id] : spec;
+    auto objectName = [&](const std::string& symbol) {
+        std::string id = symbol.substr(0, symbol.find(' '));
+        if (symbol.find(' ') != std::string::npos) objects[id] = symbol.substr(symbol.find(' ') + 1);
+        return objects.count(id) ? objects[id] : symbol;
     };
     bool inObject = false, skipNext = false;
     uint64_t total = 0;

@@ -65,7 +65,7 @@ enum class Id {
     UnknownLocation,
 };
 
-struct OptionSpec {
+struct OptionRow {
     Id id;
     const char* name;
     const char* value;  // what follows the name; null for a switch
@@ -81,7 +81,7 @@ struct OptionSpec {
 
 // Every option, once: the parser, --help and the Windows build's refusals
 // are all made from this table, in this order.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {Id::Help, "--help", nullptr, nullptr},
     {Id::Help, "-h", nullptr, nullptr},
     {Id::Dir, "--dir", "DIR", "the game's working directory, with Skyloom.xml (default: .)"},
@@ -119,9 +119,9 @@ const OptionSpec kOptions[] = {
      kNoEmbeddedService},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name) return &spec;
+const OptionRow* FindOption(const std::string& name) {
+    for (const OptionRow& option : kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -148,30 +148,30 @@ public:
 
 private:
     void Option(const std::string& name) {
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) {
+        const OptionRow* option = FindOption(name);
+        if (option == nullptr) {
             Fail(name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"");
             return;
         }
-        if (spec->id == Id::StartTick) startTickGiven_ = true;
-        if (target_ == Target::Windows && spec->notOnWindows != nullptr) {
-            Fail(name + " is not available on Windows: " + spec->notOnWindows);
+        if (option->id == Id::StartTick) startTickGiven_ = true;
+        if (target_ == Target::Windows && option->notOnWindows != nullptr) {
+            Fail(name + " is not available on Windows: " + option->notOnWindows);
             return;
         }
         std::string value;
-        if (spec->value != nullptr) {
+        if (option->value != nullptr) {
             if (index_ + 1 >= args_.size()) {
                 Fail(name + " needs a value");
                 return;
             }
             value = args_[++index_];
         }
-        Apply(*spec, value);
+        Apply(*option, value);
     }
 
-    void Apply(const OptionSpec& spec, const std::string& value) {
-        const std::string name = spec.name;
-        switch (spec.id) {
+    void Apply(const OptionRow& option, const std::string& value) {
+        const std::string name = option.name;
+        switch (option.id) {
             case Id::Help:
                 options_.help = true;
                 break;
@@ -346,11 +346,11 @@ std::string Usage(Target target) {
         "the game's weather, the status text, the feed, and the lines of Skyloom.log.\n"
         "\n";
     constexpr size_t kColumn = 27;  // where the explanations start
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.help == nullptr || (windows && spec.notOnWindows != nullptr)) continue;
-        const char* value = windows && spec.windowsValue != nullptr ? spec.windowsValue : spec.value;
-        const char* help = windows && spec.windowsHelp != nullptr ? spec.windowsHelp : spec.help;
-        std::string line = std::string("  ") + spec.name + (value != nullptr ? std::string(" ") + value : "");
+    for (const OptionRow& option : kOptions) {
+        if (option.help == nullptr || (windows && option.notOnWindows != nullptr)) continue;
+        const char* value = windows && option.windowsValue != nullptr ? option.windowsValue : option.value;
+        const char* help = windows && option.windowsHelp != nullptr ? option.windowsHelp : option.help;
+        std::string line = std::string("  ") + option.name + (value != nullptr ? std::string(" ") + value : "");
         // A long name and value get the explanation on the lines below.
         line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
         for (const char* c = help; *c != '\0'; ++c)
