@@ -4,7 +4,10 @@
 // transfer stands still (paused, or simply not driven), so the server waits
 // on a full socket as it would for a slow WinInet reader.
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,10 +53,12 @@ struct Request : Handle {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     Timeouts timeouts;
-    // Set by the callbacks whenever the server sent anything, or the
-    // connection came to stand, with the tick of that moment.
+    // Set whenever the server sent anything, or the connection came to
+    // stand, with the tick of that moment.
     bool progressed = false;
     DWORD eventTick = 0;
+    // What the connection's socket had received when last looked at.
+    uint64_t bytesReceived = 0;
     // A header line came in this transfer; without one the response has no
     // status line, and its first line, taken for one, is not the body.
     bool sawHeader = false;
@@ -214,6 +219,16 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     return length;
 }
 
+// Bytes that reached the socket, whether curl has made them a header line,
+// a body piece or nothing yet: WinInet's receive time-out runs per socket
+// read, so every byte restarts it. 0 when it cannot be told.
+uint64_t SocketBytesReceived(curl_socket_t socket) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (socket == CURL_SOCKET_BAD || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+    return info.tcpi_bytes_received;
+}
+
 // One round of the transfer: does what can be done now, then waits for the
 // socket or curl's own timers unless the caller already has what it waits for.
 void Drive(Request* request, bool (*satisfied)(const Request*)) {
@@ -259,6 +274,12 @@ void Await(Request* request, bool (*satisfied)(const Request*)) {
     while (!request->done && !satisfied(request)) {
         request->progressed = false;
         Drive(request, satisfied);
+        uint64_t received = SocketBytesReceived(request->socket);
+        if (received != request->bytesReceived) {
+            request->bytesReceived = received;
+            request->progressed = true;
+            request->eventTick = GetTickCount();
+        }
         DWORD stage = CurrentLimit(request);
         if (request->progressed || stage != limit) {
             since = request->eventTick;

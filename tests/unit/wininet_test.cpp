@@ -444,12 +444,12 @@ TEST_F(WinInetTest, TimeOutsCountOnTheTickCounterAndOnlyWhileNothingArrives) {
     SkyloomOsUseRealTime();
     EXPECT_EQ(request, nullptr);
 
-    // A slow but steady body is no stall: each byte restarts the wait.
     // A slow but steady reply is no stall: each byte restarts the wait, so
-    // the whole takes far longer than the time-out and still succeeds.
+    // the whole takes far longer than the time-out and still succeeds. Each
+    // header line takes longer than the time-out too.
     const std::string body(30, 's');
     Reply dribble;
-    dribble.raw = "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n" + body;
+    dribble.raw = "HTTP/1.1 200 OK\r\nContent-Length: 30\r\nX-Long: " + std::string(40, 'h') + "\r\n\r\n" + body;
     dribble.dribbleMs = 20;
     Serve([dribble](const Request&) { return dribble; });
     SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, 500);
