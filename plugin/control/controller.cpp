@@ -19,11 +19,11 @@
 
 WeatherName AppliedWeather = kWeatherError;
 bool toggleLatch = false;
+uint32_t lastPollTick = 0;
 
 namespace {
 
 constexpr uint32_t kPollIntervalMs = 5;
-uint32_t lastPollTick = 0;
 
 bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 

@@ -9,6 +9,8 @@
 extern WeatherName AppliedWeather;
 // Set while the press key is down and its release is awaited.
 extern bool toggleLatch;
+// The tick of the last look at the keys, which happens every 5 ms.
+extern uint32_t lastPollTick;
 
 // Runs until an exception ends it; the exception is logged and posted first.
 // Script fiber only.

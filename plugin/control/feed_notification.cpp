@@ -48,3 +48,9 @@ void DeliverQueuedNotifications() {
     }
     for (const auto& [text, flag] : posts) Post(text.c_str(), flag);
 }
+
+void DropQueuedNotifications() {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    queued.clear();
+    anyQueued.store(false, std::memory_order_relaxed);
+}

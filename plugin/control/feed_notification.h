@@ -9,3 +9,7 @@ void ShowFeedNotification(const char* text, bool flag);
 
 // Posts what other threads queued, oldest first. Script fiber only.
 void DeliverQueuedNotifications();
+
+// Forgets what is queued and not yet posted, so that the next pass posts
+// nothing: the queue as a fresh load has it. Any thread.
+void DropQueuedNotifications();

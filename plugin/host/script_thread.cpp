@@ -11,4 +11,5 @@ std::atomic<std::thread::id> scriptThread{};
 }
 
 void MarkScriptThread() { scriptThread.store(std::this_thread::get_id(), std::memory_order_release); }
+void ForgetScriptThread() { scriptThread.store(std::thread::id{}, std::memory_order_release); }
 bool OnScriptThread() { return scriptThread.load(std::memory_order_acquire) == std::this_thread::get_id(); }

@@ -4,4 +4,6 @@
 
 // Called by the script once it runs; marks the calling thread as the script's.
 void MarkScriptThread();
+// No thread is the script's again, as before the script first ran.
+void ForgetScriptThread();
 bool OnScriptThread();

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "host/native_hashes.h"
+#include "plugin_records.h"
 #include "script_harness.h"
 
 namespace {
 
 class FeedNotificationTest : public ::testing::Test {
 protected:
-    // Nothing left queued by an earlier test.
-    void SetUp() override {
-        script.RunAt(1, [] { DeliverQueuedNotifications(); });
-        hook::ResetRecords();
-    }
+    void SetUp() override { ResetPluginRecords(); }
     ScriptHarness script;
 };
 

@@ -12,6 +12,7 @@
 #include "control/feed_notification.h"
 #include "fake_wininet.h"
 #include "log_messages.h"
+#include "plugin_records.h"
 #include "script_harness.h"
 #include "settings/settings.h"
 #include "temp_workdir.h"
@@ -32,13 +33,11 @@ const char kInvalidKey[] =
 class FetchWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WeatherSettings = {};
+        ResetPluginRecords();
         WeatherSettings.enabled = true;
         WeatherSettings.location = "London";
         WeatherSettings.apiQuerySuffix = "&mode=xml&APPID=0123456789abcdef";
         WeatherSettings.logWhenGetSetWeather = true;
-        LatestWeather.store(kWeatherError);
-        UrlLogPending.store(true);
     }
 
     // Runs one worker to its end, then lets the script fiber deliver what it posted.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin_records.h"
 #include "temp_workdir.h"
 
 namespace {
@@ -26,7 +27,7 @@ const std::regex kStamp(R"(\d\d-\d\d-\d{4} (0[1-9]|1[0-2]):[0-5]\d:[0-5]\d: )");
 
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override { SeparatorPending = true; }
+    void SetUp() override { ResetPluginRecords(); }
 
     static std::string ReadLog() { return TempWorkingDirectory::Read("Skyloom.log"); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/join_strings.h"
+#include "plugin_records.h"
 #include "settings/string_to_int.h"
 #include "temp_workdir.h"
 
@@ -57,7 +58,7 @@ std::string SettingsXml(const std::vector<Element>& elements) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { WeatherSettings = {}; }
+    void SetUp() override { ResetPluginRecords(); }
 
     static void WriteSettingsFile(const std::string& content) { TempWorkingDirectory::Write("Skyloom.xml", content); }
 

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "host/native_hashes.h"
+#include "plugin_records.h"
 #include "script_harness.h"
 
 namespace {
 
 class StatusTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { StatusText = StatusTextRecord{}; }
+    void SetUp() override { ResetPluginRecords(); }
 
     // Draws at tick and returns the texts the game drew in that frame.
     std::vector<hook::DrawnText> DrawAt(uint32_t tick) {

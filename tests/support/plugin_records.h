@@ -1,0 +1,29 @@
+// Every global record of the plug-in put back as a fresh load has it, for
+// tests that link the plug-in's code into their own process: fixtures call
+// ResetPluginRecords first in SetUp, then set what their test needs. Any
+// fetch worker a test started must have ended first.
+#pragma once
+
+#include "common/weather_names.h"
+#include "control/controller.h"
+#include "control/feed_notification.h"
+#include "control/fetch_schedule.h"
+#include "control/status_text.h"
+#include "host/script_thread.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "weather/fetch_worker.h"
+
+inline void ResetPluginRecords() {
+    WeatherSettings = {};
+    StatusText = StatusTextRecord{};
+    LatestWeather.store(kWeatherError);
+    AppliedWeather = kWeatherError;
+    toggleLatch = false;
+    lastPollTick = 0;
+    lastFetchStart = 0;
+    SeparatorPending.store(true);
+    UrlLogPending.store(true);
+    DropQueuedNotifications();
+    ForgetScriptThread();
+}
