@@ -269,10 +269,10 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
     std::mutex mutex;
     std::condition_variable released;
     bool holding = true;
-    weather_service::Server service([&](const weather_service::Request&) {
+    loopback::Server service([&](const loopback::Request&) {
         std::unique_lock<std::mutex> lock(mutex);
         released.wait(lock, [&] { return !holding; });
-        return weather_service::Reply{200, weather_service::CurrentWeatherXml(500)};
+        return weather_service::WeatherReply(500);
     });
     SkyloomOsRouteHttpThrough(kClosedPort);
     PassScenario scenario(PassKind::kIdle);

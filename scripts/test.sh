@@ -12,6 +12,9 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   if [ "$preset" = windows ]; then
+    # The Wine tests answer with the Linux build's skyloom-weather-service.
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux --target skyloom-weather-service
     # Make the Wine prefix once, before any test needs it.
     SKYLOOM_WINEPREFIX="$PWD/build/windows/wineprefix" scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   fi

@@ -10,7 +10,6 @@ namespace {
 // Clear sky to blizzard, one game type each: EXTRASUNNY, CLOUDS, OVERCAST,
 // RAIN, THUNDER, FOGGY, SMOG, SNOWLIGHT, SNOW, BLIZZARD.
 constexpr int kCycle[] = {800, 801, 804, 500, 211, 741, 721, 600, 601, 602};
-constexpr char kWeatherPath[] = "/data/2.5/weather";
 
 std::string CityOf(const std::string& location) { return location.substr(0, location.find(',')); }
 
@@ -30,12 +29,9 @@ bool IsWellFormedKey(const std::string& key) {
     return key.size() == 32 && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
-weather_service::Reply Refuse(int status, std::string body, const char* why, ServiceAnswer* answer) {
-    answer->status = status;
+loopback::Reply Refuse(loopback::Reply reply, const char* why, ServiceAnswer* answer) {
+    answer->status = reply.status;
     answer->refusal = why;
-    weather_service::Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
     return reply;
 }
 
@@ -46,33 +42,33 @@ int ConditionCodeAt(uint64_t gameMs) {
     return kCycle[(gameMs / kConditionPeriodMs) % count];
 }
 
-weather_service::Reply AnswerRequest(const weather_service::Request& request, uint64_t gameMs,
-                                     const std::vector<std::string>& unknown, ServiceAnswer* answer) {
-    answer->location = request.location;
+loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
+                              const std::vector<std::string>& unknown, ServiceAnswer* answer) {
+    using weather_service::kWeatherPath;
+    const weather_service::WeatherQuery query = weather_service::QueryOf(request);
+    answer->location = query.location;
     if (request.path != kWeatherPath)
-        return Refuse(404, "404 page not found: skyloom-sim's weather service answers " + std::string(kWeatherPath),
+        return Refuse({404, "404 page not found: skyloom-sim's weather service answers " + std::string(kWeatherPath)},
                       "no such page", answer);
     // The real service looks at the key before anything else.
-    if (!IsWellFormedKey(request.appId))
-        return Refuse(401, weather_service::InvalidKeyReply(), "invalid API key", answer);
-    if (IsUnknown(request.location, unknown))
-        return Refuse(404, weather_service::CityNotFoundReply(), "city not found", answer);
-    if (request.mode != "xml")
-        return Refuse(400, "skyloom-sim's weather service answers mode=xml only", "not XML mode", answer);
+    if (!IsWellFormedKey(query.appId)) return Refuse(weather_service::InvalidKeyReply(), "invalid API key", answer);
+    if (IsUnknown(query.location, unknown))
+        return Refuse(weather_service::CityNotFoundReply(), "city not found", answer);
+    // The real service would answer in JSON; the plug-in never asks for it.
+    if (query.mode != "xml")
+        return Refuse({400, "skyloom-sim's weather service answers mode=xml only"}, "not XML mode", answer);
     int code = ConditionCodeAt(gameMs);
     answer->status = 200;
     answer->conditionCode = code;
     answer->description = weather_service::ConditionDescription(code);
-    weather_service::Reply reply;
-    reply.body = weather_service::CurrentWeatherXml(code, CityOf(request.location));
-    return reply;
+    return weather_service::WeatherReply(code, CityOf(query.location));
 }
 
 EmbeddedService::EmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations)
     : clock_(clock), unknown_(std::move(unknownLocations)) {
-    server_ = std::make_unique<weather_service::Server>([this](const weather_service::Request& request) {
+    server_ = std::make_unique<loopback::Server>([this](const loopback::Request& request) {
         ServiceAnswer answer;
-        weather_service::Reply reply = AnswerRequest(request, clock_.Now(), unknown_, &answer);
+        loopback::Reply reply = AnswerRequest(request, clock_.Now(), unknown_, &answer);
         std::lock_guard<std::mutex> lock(answersMutex_);
         answers_.push_back(std::move(answer));
         return reply;

@@ -26,8 +26,8 @@ int ConditionCodeAt(uint64_t gameMs);
 // name has no letter or when its name (before any comma) is one of unknown,
 // whatever the case; an API key that is not 32 hexadecimal digits is refused
 // as the real service refuses it.
-weather_service::Reply AnswerRequest(const weather_service::Request& request, uint64_t gameMs,
-                                     const std::vector<std::string>& unknown, ServiceAnswer* answer);
+loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
+                              const std::vector<std::string>& unknown, ServiceAnswer* answer);
 
 class EmbeddedService {
 public:
@@ -47,7 +47,7 @@ private:
     std::mutex answersMutex_;
     std::vector<ServiceAnswer> answers_;
     // Last, so it stops serving before the members its handler uses go.
-    std::unique_ptr<weather_service::Server> server_;
+    std::unique_ptr<loopback::Server> server_;
 };
 
 }  // namespace sim

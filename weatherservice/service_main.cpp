@@ -2,17 +2,18 @@
 // for Windows programs under Wine to reach through http_proxy. Serves until
 // stopped with SIGINT or SIGTERM.
 //
-//   skyloom-weather-service [--code N | --status S --body-file F] [--misbehave HOW] [--port-file F]
+//   skyloom-weather-service [--code N | --refuse WHY] [--misbehave HOW] [--port-file F]
 //
+// --code answers with the weather for that condition code; --refuse answers
+// with one of the service's refusals (WHY is one of the names in kRefusals);
 // --misbehave sends the reply (or other bytes) the way a hostile network
-// does; HOW is one of the names in kMisbehaviours.
+// does (HOW is one of the names in kMisbehaviours).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,7 +25,17 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void Stop(int) { stopRequested = 1; }
 
-using weather_service::Reply;
+using loopback::Reply;
+
+struct Refusal {
+    const char* name;
+    Reply (*reply)();
+};
+
+constexpr Refusal kRefusals[] = {
+    {"city-not-found", weather_service::CityNotFoundReply},
+    {"invalid-key", weather_service::InvalidKeyReply},
+};
 
 struct Misbehaviour {
     const char* name;
@@ -52,8 +63,9 @@ constexpr Misbehaviour kMisbehaviours[] = {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: skyloom-weather-service [--code N | --status S --body-file F] [--misbehave HOW] "
-                 "[--port-file F]\nHOW:");
+                 "usage: skyloom-weather-service [--code N | --refuse WHY] [--misbehave HOW] [--port-file F]\nWHY:");
+    for (const auto& refusal : kRefusals) std::fprintf(stderr, " %s", refusal.name);
+    std::fprintf(stderr, "\nHOW:");
     for (const auto& misbehaviour : kMisbehaviours) std::fprintf(stderr, " %s", misbehaviour.name);
     std::fprintf(stderr, "\n");
     return 2;
@@ -62,7 +74,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    weather_service::Reply reply{200, weather_service::CurrentWeatherXml(800)};
+    Reply reply = weather_service::WeatherReply(800);
     std::string portFile;
     const Misbehaviour* misbehaviour = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -70,18 +82,13 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage();
         std::string value = argv[++i];
         if (option == "--code") {
-            reply.body = weather_service::CurrentWeatherXml(std::atoi(value.c_str()));
-        } else if (option == "--status") {
-            reply.status = std::atoi(value.c_str());
-        } else if (option == "--body-file") {
-            std::ifstream file(value, std::ios::binary);
-            if (!file) {
-                std::fprintf(stderr, "skyloom-weather-service: cannot read %s\n", value.c_str());
-                return 2;
-            }
-            std::ostringstream body;
-            body << file.rdbuf();
-            reply.body = body.str();
+            reply = weather_service::WeatherReply(std::atoi(value.c_str()));
+        } else if (option == "--refuse") {
+            const Refusal* refusal = nullptr;
+            for (const auto& known : kRefusals)
+                if (value == known.name) refusal = &known;
+            if (refusal == nullptr) return Usage();
+            reply = refusal->reply();
         } else if (option == "--misbehave") {
             for (const auto& known : kMisbehaviours)
                 if (value == known.name) misbehaviour = &known;
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
     if (misbehaviour != nullptr) misbehaviour->apply(reply);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
-    weather_service::Server server([reply](const weather_service::Request&) { return reply; });
+    loopback::Server server([reply](const loopback::Request&) { return reply; });
     if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
     std::printf("weather service at %s\n", server.ProxyUrl().c_str());
     std::fflush(stdout);

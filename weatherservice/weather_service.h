@@ -1,92 +1,35 @@
-// A local stand-in for the weather service: an HTTP server on loopback that
-// the plug-in reaches as its HTTP proxy, with its request URL unchanged.
-// Tests and skyloom-sim start and stop it themselves.
+// The weather service's side of the conversation: what a current-weather
+// request asks, and the replies (status, content type, body) as the real
+// service sends them. The loopback server carries them; the simulator, the
+// tests and skyloom-weather-service all answer with these.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "loopback_server.h"
 
 namespace weather_service {
 
-// One request as the server received it.
-struct Request {
-    std::string method;  // "GET"
-    std::string
-        target;  // as sent; through a proxy the absolute URL, e.g. http://api.openweathermap.org/data/2.5/weather?q=...
-    std::string host;   // the Host header
-    std::string path;   // "/data/2.5/weather"
-    std::string query;  // everything after '?', undecoded
-    std::string userAgent;
-    // Every header line as received, in order, name and value unchanged.
-    std::vector<std::pair<std::string, std::string>> headers;
-    // Query parameters, percent-decoded; empty when absent.
+// The current-weather endpoint's path.
+inline constexpr char kWeatherPath[] = "/data/2.5/weather";
+
+// What a current-weather request asks for, decoded; empty when absent.
+struct WeatherQuery {
     std::string location;  // q
     std::string mode;      // mode
-    std::string appId;     // APPID
+    std::string appId;     // APPID, whose name the service takes in any case
 };
+WeatherQuery QueryOf(const loopback::Request& request);
 
-// What the server sends back.
-struct Reply {
-    Reply() = default;
-    Reply(int status, std::string body) : status(status), body(std::move(body)) {}
+// 200: the current weather in XML mode, for a condition code.
+loopback::Reply WeatherReply(int conditionCode, const std::string& city = "London");
+// 401: "Invalid API key. Please see ...", in JSON whatever the mode.
+loopback::Reply InvalidKeyReply();
+// 404: "city not found", in JSON whatever the mode.
+loopback::Reply CityNotFoundReply();
 
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/xml; charset=utf-8";
-    int delayMs = 0;        // wait this long before sending anything
-    bool cutShort = false;  // announce the full length, send half the body, then close
-    std::string location;   // when set: a 302 to this URL, with the body as the 302's own
-
-    // How the bytes go out, for clients that must survive a hostile network.
-    std::string raw;  // when set: these bytes exactly, instead of a response built from the above
-    enum class End {
-        kClose,  // close the connection (after the client has closed its side)
-        kHold,   // keep the connection open and send nothing more, until ReleaseHeld or the client leaves
-        kReset,  // reset the connection
-    };
-    size_t sendOnly = static_cast<size_t>(-1);  // send at most this many bytes of the response, then end
-    End end = End::kClose;                      // how the connection ends once the bytes are sent
-    int dribbleMs = 0;                          // send one byte, then wait this long, and so on
-};
-
-using Handler = std::function<Reply(const Request&)>;
-
-class Server {
-public:
-    // Listens on 127.0.0.1 at a free port; every connection is served on a
-    // thread of its own, so a slow reply does not hold up the next request.
-    explicit Server(Handler handler);
-    // Stops listening and waits for the connections being served.
-    ~Server();
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    uint16_t Port() const;
-    // "http://127.0.0.1:PORT", for http_proxy.
-    std::string ProxyUrl() const;
-    // Every request so far, oldest first.
-    std::vector<Request> Requests() const;
-    // Replies the client closed its connection on before all was sent.
-    size_t AbandonedReplies() const;
-    // Connections held silent now (Reply::End::kHold).
-    size_t HeldConnections() const;
-    // Closes every connection held now, as a server that restarts does.
-    void ReleaseHeld();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
-// Replies shaped as the real service sends them in XML mode.
+// The body of WeatherReply.
 std::string CurrentWeatherXml(int conditionCode, const std::string& city = "London");
-std::string InvalidKeyReply();    // 401: "Invalid API key. Please see ..."
-std::string CityNotFoundReply();  // 404: "city not found"
 // The service's description of a condition code ("light rain" for 500).
 std::string ConditionDescription(int conditionCode);
 

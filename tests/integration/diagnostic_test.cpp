@@ -88,10 +88,8 @@ TEST_F(DiagnosticTest, FetchesThatGoWrongStopTheirRecordsWhereTheyEnd) {
         Lines records;
     } rows[] = {
         {"failed download", Reply{200, std::string(3000, 'x')}, {"205", "208"}},
-        {"error reply",
-         Reply{404, weather_service::CityNotFoundReply()},
-         {"205", "208", "openweathermap.org error 404"}},
-        {"code outside the table", Reply{200, weather_service::CurrentWeatherXml(999)}, kFetched},
+        {"error reply", weather_service::CityNotFoundReply(), {"205", "208", "openweathermap.org error 404"}},
+        {"code outside the table", weather_service::WeatherReply(999), kFetched},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -51,8 +51,8 @@ TEST_F(FetchTest, RefusalsAreLoggedAndPostedOnceAndChangeNothing) {
         Reply reply;
         const char* message;
     } rows[] = {
-        {"unknown city", Reply{404, weather_service::CityNotFoundReply()}, "openweathermap.org error 404"},
-        {"bad key", Reply{401, weather_service::InvalidKeyReply()},
+        {"unknown city", weather_service::CityNotFoundReply(), "openweathermap.org error 404"},
+        {"bad key", weather_service::InvalidKeyReply(),
          "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your own or "
          "contact the author of the mod (Brannoch)."},
     };
@@ -72,8 +72,7 @@ TEST_F(FetchTest, RefusalsAreLoggedAndPostedOnceAndChangeNothing) {
     }
 }
 
-Reply ResetMidway(std::string body) {
-    Reply reply(200, std::move(body));
+Reply ResetMidway(Reply reply) {
     reply.sendOnly = 200;
     reply.end = Reply::End::kReset;
     return reply;
@@ -84,7 +83,7 @@ TEST_F(FetchTest, FailedDownloadsLeaveNoTraceAndTheUrlLineForLater) {
         const char* name;
         Reply reply;
     } rows[] = {
-        {"connection reset midway", ResetMidway(weather_service::CurrentWeatherXml(500))},
+        {"connection reset midway", ResetMidway(weather_service::WeatherReply(500))},
         {"2001 bytes", Reply{200, std::string(2001, ' ')}},
     };
     for (const auto& row : rows) {

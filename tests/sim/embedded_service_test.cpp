@@ -12,13 +12,15 @@ namespace {
 
 constexpr char kKey[] = "0123456789abcdefABCDEF0123456789";
 
-weather_service::Request WeatherRequest(const std::string& location, const std::string& key = kKey) {
-    weather_service::Request request;
+// As the plug-in asks, but with only spaces escaped: the places here need no more.
+loopback::Request WeatherRequest(const std::string& location, const std::string& key = kKey,
+                                 const std::string& mode = "xml") {
+    loopback::Request request;
     request.method = "GET";
     request.path = "/data/2.5/weather";
-    request.location = location;
-    request.mode = "xml";
-    request.appId = key;
+    std::string escaped;
+    for (char c : location) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    request.query = "q=" + escaped + "&mode=" + mode + "&APPID=" + key;
     return request;
 }
 
@@ -39,43 +41,42 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
     const std::vector<std::string> unknown = {"Atlantis", "el dorado,XX"};
     struct Row {
         const char* name;
-        weather_service::Request request;
+        std::string location, key;
         uint64_t gameMs;
         int status;
         int code;
         std::string body;  // expected in the body
     } rows[] = {
-        {"weather now", WeatherRequest("London"), 0, 200, 800, weather_service::CurrentWeatherXml(800, "London")},
-        {"weather later", WeatherRequest("Paris,FR"), 3 * sim::kConditionPeriodMs, 200, 500,
+        {"weather now", "London", kKey, 0, 200, 800, weather_service::CurrentWeatherXml(800, "London")},
+        {"weather later", "Paris,FR", kKey, 3 * sim::kConditionPeriodMs, 200, 500,
          weather_service::CurrentWeatherXml(500, "Paris")},
-        {"short key", WeatherRequest("London", "0123456789abcdef"), 0, 401, 0, weather_service::InvalidKeyReply()},
-        {"key not hex", WeatherRequest("London", "0123456789abcdef0123456789abcdeg"), 0, 401, 0,
-         weather_service::InvalidKeyReply()},
-        {"no key", WeatherRequest("London", ""), 0, 401, 0, weather_service::InvalidKeyReply()},
-        {"key before place", WeatherRequest("Atlantis", "bad"), 0, 401, 0, weather_service::InvalidKeyReply()},
-        {"unknown place", WeatherRequest("atlantis"), 0, 404, 0, weather_service::CityNotFoundReply()},
-        {"unknown with country", WeatherRequest("Atlantis,GR"), 0, 404, 0, weather_service::CityNotFoundReply()},
-        {"unknown city part", WeatherRequest("El Dorado"), 0, 404, 0, weather_service::CityNotFoundReply()},
-        {"no letter", WeatherRequest("12345"), 0, 404, 0, weather_service::CityNotFoundReply()},
-        {"empty", WeatherRequest(""), 0, 404, 0, weather_service::CityNotFoundReply()},
-        {"a known neighbour", WeatherRequest("Atlanta"), 0, 200, 800, "Atlanta"},
+        {"short key", "London", "0123456789abcdef", 0, 401, 0, weather_service::InvalidKeyReply().body},
+        {"key not hex", "London", "0123456789abcdef0123456789abcdeg", 0, 401, 0,
+         weather_service::InvalidKeyReply().body},
+        {"no key", "London", "", 0, 401, 0, weather_service::InvalidKeyReply().body},
+        {"key before place", "Atlantis", "bad", 0, 401, 0, weather_service::InvalidKeyReply().body},
+        {"unknown place", "atlantis", kKey, 0, 404, 0, weather_service::CityNotFoundReply().body},
+        {"unknown with country", "Atlantis,GR", kKey, 0, 404, 0, weather_service::CityNotFoundReply().body},
+        {"unknown city part", "El Dorado", kKey, 0, 404, 0, weather_service::CityNotFoundReply().body},
+        {"no letter", "12345", kKey, 0, 404, 0, weather_service::CityNotFoundReply().body},
+        {"empty", "", kKey, 0, 404, 0, weather_service::CityNotFoundReply().body},
+        {"a known neighbour", "Atlanta", kKey, 0, 200, 800, "Atlanta"},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
         sim::ServiceAnswer answer;
-        weather_service::Reply reply = sim::AnswerRequest(row.request, row.gameMs, unknown, &answer);
+        loopback::Reply reply = sim::AnswerRequest(WeatherRequest(row.location, row.key), row.gameMs, unknown, &answer);
         EXPECT_EQ(reply.status, row.status);
         EXPECT_NE(reply.body.find(row.body), std::string::npos) << reply.body;
         EXPECT_EQ(answer.status, row.status);
         EXPECT_EQ(answer.conditionCode, row.code);
-        EXPECT_EQ(answer.location, row.request.location);
+        EXPECT_EQ(answer.location, row.location);
         EXPECT_EQ(answer.refusal.empty(), row.status == 200);
     }
 }
 
 TEST(EmbeddedServiceTest, OtherRequestsAreNotWeather) {
-    auto json = WeatherRequest("London");
-    json.mode = "";
+    auto json = WeatherRequest("London", kKey, "");
     auto elsewhere = WeatherRequest("London");
     elsewhere.path = "/data/2.5/forecast";
     for (const auto& request : {json, elsewhere}) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,8 +13,8 @@
 #include "settings_file.h"
 #include "weather_service.h"
 
-using weather_service::Reply;
-using weather_service::Request;
+using loopback::Reply;
+using loopback::Request;
 
 class ServicePluginTest : public PluginTest {
 protected:
@@ -36,7 +35,7 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         reply_ = std::move(reply);
     }
-    void Answer(int code) { Answer(Reply{200, weather_service::CurrentWeatherXml(code)}); }
+    void Answer(int code) { Answer(weather_service::WeatherReply(code)); }
 
     // Requests wait in the service until released.
     void Hold() {
@@ -49,7 +48,7 @@ protected:
         released_.notify_all();
     }
 
-    int Requests() const { return requests_.load(); }
+    int Requests() const { return static_cast<int>(service_.Requests().size()); }
 
     // Workers reach the service in their own time while requests are held.
     void WaitForRequests(int count) {
@@ -95,7 +94,6 @@ protected:
     uint32_t now_ = 0;
 
     Reply Handle(const Request&) {
-        ++requests_;
         std::unique_lock<std::mutex> lock(mutex_);
         released_.wait(lock, [this] { return !held_; });
         return reply_;
@@ -104,7 +102,6 @@ protected:
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
-    Reply reply_{200, weather_service::CurrentWeatherXml(500)};
-    std::atomic<int> requests_{0};
-    weather_service::Server service_{[this](const Request& request) { return Handle(request); }};
+    Reply reply_ = weather_service::WeatherReply(500);
+    loopback::Server service_{[this](const Request& request) { return Handle(request); }};
 };

@@ -22,7 +22,7 @@ TEST_F(HttpDownloadServerTest, BodiesComeBackWholeWhateverTheStatusAndUpTo2000By
     std::string withNul("<current>\0tail", 14);
     struct Row {
         const char* name;
-        weather_service::Reply reply;
+        loopback::Reply reply;
         bool ok;
     } rows[] = {
         {"empty", {200, ""}, true},
@@ -35,7 +35,7 @@ TEST_F(HttpDownloadServerTest, BodiesComeBackWholeWhateverTheStatusAndUpTo2000By
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        weather_service::Server server([&](const weather_service::Request&) { return row.reply; });
+        loopback::Server server([&](const loopback::Request&) { return row.reply; });
         std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/data/2.5/weather?q=London";
         uint64_t length = 99;
         char* body = HttpDownload(url.c_str(), &length);

@@ -1,5 +1,6 @@
-// The local weather service seen from a raw socket: how it reads requests,
-// the bytes of its replies, and the shape of its current-weather XML.
+// The loopback server seen from a raw socket (how it reads requests, the
+// bytes of its replies) and the weather service's side: what a request asks,
+// and the shape of its replies.
 #include "weather_service.h"
 
 #include <arpa/inet.h>
@@ -14,9 +15,9 @@
 
 namespace {
 
-using weather_service::Reply;
-using weather_service::Request;
-using weather_service::Server;
+using loopback::Reply;
+using loopback::Request;
+using loopback::Server;
 
 // Sends bytes to the server and returns all it answers until it closes.
 std::string Exchange(const Server& server, const std::string& bytes) {
@@ -64,9 +65,10 @@ TEST(WeatherServiceTest, RequestsAreReadInAbsoluteAndOriginForm) {
                                                                                   {"user-agent", "Agent 1.0"}}));
         EXPECT_EQ(seen.path, row.path);
         EXPECT_EQ(seen.query, row.query);
-        EXPECT_EQ(seen.location, row.location);
-        EXPECT_EQ(seen.mode, row.mode);
-        EXPECT_EQ(seen.appId, row.appId);
+        const weather_service::WeatherQuery query = weather_service::QueryOf(seen);
+        EXPECT_EQ(query.location, row.location);
+        EXPECT_EQ(query.mode, row.mode);
+        EXPECT_EQ(query.appId, row.appId);
     }
     EXPECT_EQ(server.Requests().size(), std::size(rows));
 }
@@ -89,7 +91,7 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
     firstBytes.sendOnly = 10;
     Reply dribbled = raw;
     dribbled.dribbleMs = 1;
-    const std::string invalidKey = weather_service::InvalidKeyReply();
+    const std::string invalidKey = weather_service::InvalidKeyReply().body;
     struct Row {
         Reply reply;
         std::string expected;
@@ -97,7 +99,8 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
         {reply(200, "<current/>", "application/xml; charset=utf-8"),
          "HTTP/1.1 200 OK\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: 10\r\n"
          "Connection: close\r\n\r\n<current/>"},
-        {reply(401, invalidKey, "application/json; charset=utf-8"),
+        // The service's refusals come as JSON, and say so.
+        {weather_service::InvalidKeyReply(),
          "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
              std::to_string(invalidKey.size()) + "\r\nConnection: close\r\n\r\n" + invalidKey},
         {reply(404, "", "text/plain"),

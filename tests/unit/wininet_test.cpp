@@ -19,9 +19,9 @@
 
 namespace {
 
-using weather_service::Reply;
-using weather_service::Request;
-using weather_service::Server;
+using loopback::Reply;
+using loopback::Request;
+using loopback::Server;
 
 // Sets or removes one environment variable for a scope.
 class ScopedEnv {
@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(InternetCloseHandle(session_)); }
 
-    void Serve(weather_service::Handler handler) { server_ = std::make_unique<Server>(std::move(handler)); }
+    void Serve(loopback::Handler handler) { server_ = std::make_unique<Server>(std::move(handler)); }
     std::string Local(const std::string& pathAndQuery) const {
         return "http://127.0.0.1:" + std::to_string(server_->Port()) + pathAndQuery;
     }
@@ -130,8 +130,8 @@ TEST_F(WinInetTest, BodyIsDeliveredWhateverTheStatus) {
     };
     const std::vector<Row> rows = {
         {200, weather_service::CurrentWeatherXml(500)},
-        {401, weather_service::InvalidKeyReply()},
-        {404, weather_service::CityNotFoundReply()},
+        {401, weather_service::InvalidKeyReply().body},
+        {404, weather_service::CityNotFoundReply().body},
         {500, "internal trouble"},
     };
     Serve([rows](const Request& request) {
@@ -203,9 +203,10 @@ TEST_F(WinInetTest, PreconfiguredProxyFromHttpProxyGetsTheAbsoluteUrlAndAgent) {
         EXPECT_EQ(seen.host, "api.openweathermap.org");
         EXPECT_EQ(seen.userAgent, kAgent);
         EXPECT_EQ(seen.path, "/data/2.5/weather");
-        EXPECT_EQ(seen.location, "London");
-        EXPECT_EQ(seen.mode, "xml");
-        EXPECT_EQ(seen.appId, "0123abcd");
+        const weather_service::WeatherQuery query = weather_service::QueryOf(seen);
+        EXPECT_EQ(query.location, "London");
+        EXPECT_EQ(query.mode, "xml");
+        EXPECT_EQ(query.appId, "0123abcd");
     }
 }
 
@@ -256,7 +257,7 @@ TEST_F(WinInetTest, SpacesInPathAndQueryAreSentAsPercent20) {
     auto requests = server_->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/data/2.5/weather?q=New%20York&mode=xml");
-    EXPECT_EQ(requests[0].location, "New York");
+    EXPECT_EQ(loopback::QueryParameter(requests[0], "q"), "New York");
     EXPECT_EQ(requests[1].target, "/two%20words/weather?q=Rio%20de%20Janeiro");
 }
 

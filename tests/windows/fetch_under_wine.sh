@@ -24,10 +24,7 @@ sed -e 's|<LOG_URL_AND_RESPONSE>0<|<LOG_URL_AND_RESPONSE>1<|' "$here/Skyloom.xml
 
 case $case in
   rain | diag) "$service" --code 500 --port-file port >service.out 2>&1 & ;;
-  refusal)
-    printf '{"cod":"404","message":"city not found"}' >reply
-    "$service" --status 404 --body-file reply --port-file port >service.out 2>&1 &
-    ;;
+  refusal) "$service" --refuse city-not-found --port-file port >service.out 2>&1 & ;;
   cut-short | garbage | redirect-file)
     "$service" --code 500 --misbehave "$case" --port-file port >service.out 2>&1 &
     ;;

@@ -1,0 +1,382 @@
+// A small HTTP/1.1 server over POSIX sockets, one request per connection.
+#include "loopback_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace loopback {
+
+namespace {
+
+// Generous for a GET; anything larger is not a request of ours.
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Unknown";
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// As a query string is decoded: %XX is a byte, '+' a space, and a '%' that
+// starts no escape stays as it is.
+std::string PercentDecode(const std::string& text) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+std::string Trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+Reply PlainReply(int status) {
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/plain";
+    return reply;
+}
+
+// Parses the request line and headers (without the blank line that ends them).
+bool ParseRequest(const std::string& head, Request& request) {
+    size_t lineEnd = head.find("\r\n");
+    std::string line = head.substr(0, lineEnd);
+    size_t firstSpace = line.find(' ');
+    size_t lastSpace = line.rfind(' ');
+    if (firstSpace == std::string::npos || lastSpace == firstSpace) return false;
+    request.method = line.substr(0, firstSpace);
+    request.target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    if (line.compare(lastSpace + 1, 5, "HTTP/") != 0 || request.method.empty() || request.target.empty()) return false;
+
+    while (lineEnd != std::string::npos) {
+        size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        std::string header = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        size_t colon = header.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = header.substr(0, colon);
+        request.headers.emplace_back(name, Trim(header.substr(colon + 1)));
+        if (strcasecmp(name.c_str(), "Host") == 0) request.host = Trim(header.substr(colon + 1));
+        if (strcasecmp(name.c_str(), "User-Agent") == 0) request.userAgent = Trim(header.substr(colon + 1));
+    }
+
+    // Through a proxy the target is the absolute URL; directly, only its path.
+    std::string pathAndQuery = request.target;
+    size_t scheme = pathAndQuery.find("://");
+    if (pathAndQuery[0] != '/' && scheme != std::string::npos) {
+        size_t pathStart = pathAndQuery.find_first_of("/?", scheme + 3);
+        pathAndQuery = pathStart == std::string::npos ? "/" : pathAndQuery.substr(pathStart);
+        if (pathAndQuery[0] == '?') pathAndQuery = "/" + pathAndQuery;
+    }
+    size_t question = pathAndQuery.find('?');
+    request.path = pathAndQuery.substr(0, question);
+    request.query = question == std::string::npos ? "" : pathAndQuery.substr(question + 1);
+    return true;
+}
+
+}  // namespace
+
+struct Server::State {
+    Handler handler;
+    int listener = -1;
+    // Written once by the destructor and never read: from then on every wait
+    // below sees it readable and gives up.
+    int wakeRead = -1, wakeWrite = -1;
+    uint16_t port = 0;
+    std::thread acceptor;
+
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    // Only the acceptor touches this until the destructor has joined it.
+    std::list<Connection> connections;
+
+    mutable std::mutex mutex;
+    std::vector<Request> requests;
+    size_t abandoned = 0;
+    size_t held = 0;
+    // Raised by ReleaseHeld; a held connection ends when it changes.
+    std::atomic<uint64_t> releases{0};
+
+    enum class Wait { kReady, kTimedOut, kStopping };
+
+    // Waits for events on fd (or only for time to pass when fd is -1), and
+    // returns early when the server stops.
+    Wait WaitFor(int fd, short events, int timeoutMs) const {
+        pollfd fds[2] = {{wakeRead, POLLIN, 0}, {fd, events, 0}};
+        for (;;) {
+            int ready = poll(fds, fd >= 0 ? 2 : 1, timeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || fds[0].revents != 0) return Wait::kStopping;
+            return ready == 0 ? Wait::kTimedOut : Wait::kReady;
+        }
+    }
+
+    void AcceptLoop() {
+        while (WaitFor(listener, POLLIN, -1) == Wait::kReady) {
+            int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            // Finished connections are joined as new ones come, so a long run
+            // does not collect threads.
+            connections.remove_if([](Connection& connection) {
+                if (!connection.finished->load()) return false;
+                connection.thread.join();
+                return true;
+            });
+            auto finished = std::make_shared<std::atomic<bool>>(false);
+            connections.push_back({std::thread([this, client, finished] {
+                                       Serve(client);
+                                       close(client);
+                                       finished->store(true);
+                                   }),
+                                   finished});
+        }
+    }
+
+    // Reads up to the blank line after the headers; false when the client
+    // went away first or the server stops.
+    bool ReadHead(int client, std::string& head) const {
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            if (head.size() > kMaxHeaderBytes || WaitFor(client, POLLIN, -1) != Wait::kReady) return false;
+            ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            head.append(buffer, static_cast<size_t>(got));
+        }
+        head.resize(head.find("\r\n\r\n"));
+        return true;
+    }
+
+    enum class Sent { kAll, kAbandoned, kStopping };
+
+    // Sends bytes, all at once or one at a time dribbleMs apart.
+    Sent SendAll(int client, const std::string& bytes, int dribbleMs = 0) const {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (dribbleMs > 0 && sent > 0 && WaitFor(-1, 0, dribbleMs) == Wait::kStopping) return Sent::kStopping;
+            if (WaitFor(client, POLLOUT, -1) != Wait::kReady) return Sent::kStopping;
+            size_t size = dribbleMs > 0 ? 1 : bytes.size() - sent;
+            ssize_t wrote = send(client, bytes.data() + sent, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (wrote < 0) return Sent::kAbandoned;
+            sent += static_cast<size_t>(wrote);
+        }
+        return Sent::kAll;
+    }
+
+    // Sends nothing more until ReleaseHeld, the server stops or the client
+    // leaves; what the client sends meanwhile is read and dropped.
+    void Hold(int client) {
+        uint64_t generation = releases.load();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++held;
+        }
+        char sink[1024];
+        for (;;) {
+            if (releases.load() != generation) break;
+            Wait wait = WaitFor(client, POLLIN, 20);
+            if (wait == Wait::kStopping) break;
+            if (wait == Wait::kTimedOut) continue;
+            ssize_t got = recv(client, sink, sizeof sink, 0);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        --held;
+    }
+
+    void Serve(int client) {
+        std::string head;
+        if (!ReadHead(client, head)) return;
+        Request request;
+        Reply reply;
+        if (ParseRequest(head, request)) {
+            {
+                // Recorded before the handler runs, so a test can see a
+                // request whose reply is still delayed.
+                std::lock_guard<std::mutex> lock(mutex);
+                requests.push_back(request);
+            }
+            try {
+                reply = handler(request);
+            } catch (...) {
+                reply = PlainReply(500);
+            }
+        } else {
+            reply = PlainReply(400);
+        }
+        if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
+
+        std::string response = reply.raw;
+        if (response.empty()) {
+            bool redirect = !reply.location.empty();
+            int status = redirect ? 302 : reply.status;
+            response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+            response += "Content-Type: " + reply.contentType + "\r\n";
+            response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            if (redirect) response += "Location: " + reply.location + "\r\n";
+            response += "Connection: close\r\n\r\n";
+            response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
+        }
+        if (reply.sendOnly < response.size()) response.resize(reply.sendOnly);
+
+        Sent sent = SendAll(client, response, reply.dribbleMs);
+        if (sent == Sent::kAbandoned) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++abandoned;
+        }
+        if (sent != Sent::kAll) return;
+        if (reply.end == Reply::End::kHold) return Hold(client);
+        if (reply.end == Reply::End::kReset) {
+            // A zero linger makes the close that follows a reset.
+            linger abort{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return;
+        }
+        // Closing while the client's bytes sit unread would reset the
+        // connection and could drop the reply's tail; so the client closes
+        // first, as Connection: close asks it to.
+        shutdown(client, SHUT_WR);
+        char sink[1024];
+        while (WaitFor(client, POLLIN, -1) == Wait::kReady) {
+            ssize_t got = recv(client, sink, sizeof sink, 0);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+    }
+};
+
+Server::Server(Handler handler) : state_(std::make_unique<State>()) {
+    state_->handler = std::move(handler);
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    state_->wakeRead = wake[0];
+    state_->wakeWrite = wake[1];
+
+    state_->listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (state_->listener < 0 || bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(state_->listener, 64) != 0 ||
+        getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        int error = errno;
+        if (state_->listener >= 0) close(state_->listener);
+        close(state_->wakeRead);
+        close(state_->wakeWrite);
+        throw std::system_error(error, std::generic_category(), "loopback server listen");
+    }
+    state_->port = ntohs(address.sin_port);
+    state_->acceptor = std::thread([state = state_.get()] { state->AcceptLoop(); });
+}
+
+Server::~Server() {
+    char stop = 1;
+    while (write(state_->wakeWrite, &stop, 1) < 0 && errno == EINTR) {
+    }
+    state_->acceptor.join();
+    for (auto& connection : state_->connections) connection.thread.join();
+    close(state_->listener);
+    close(state_->wakeRead);
+    close(state_->wakeWrite);
+}
+
+uint16_t Server::Port() const { return state_->port; }
+
+std::string Server::ProxyUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+std::vector<Request> Server::Requests() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->requests;
+}
+
+size_t Server::AbandonedReplies() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->abandoned;
+}
+
+size_t Server::HeldConnections() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held;
+}
+
+void Server::ReleaseHeld() { state_->releases.fetch_add(1); }
+
+std::string QueryParameter(const Request& request, const std::string& key, bool ignoreCase) {
+    const std::string& query = request.query;
+    size_t from = 0;
+    while (from <= query.size()) {
+        size_t end = query.find('&', from);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(from, end - from);
+        size_t equals = pair.find('=');
+        std::string name = PercentDecode(pair.substr(0, equals));
+        bool match = ignoreCase ? strcasecmp(name.c_str(), key.c_str()) == 0 : name == key;
+        if (match) return equals == std::string::npos ? "" : PercentDecode(pair.substr(equals + 1));
+        from = end + 1;
+    }
+    return "";
+}
+
+}  // namespace loopback

@@ -1,0 +1,91 @@
+// An HTTP/1.1 server on loopback, for the plug-in to reach as its HTTP proxy
+// with its request URL unchanged. It knows transport only: what a request
+// asks and how a reply's bytes go out, never what the replies say. Tests and
+// skyloom-sim start and stop it themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace loopback {
+
+// One request as the server received it.
+struct Request {
+    std::string method;  // "GET"
+    // As sent; through a proxy the absolute URL, e.g. http://api.openweathermap.org/data/2.5/weather?q=...
+    std::string target;
+    std::string host;   // the Host header
+    std::string path;   // "/data/2.5/weather"
+    std::string query;  // everything after '?', undecoded
+    std::string userAgent;
+    // Every header line as received, in order, name and value unchanged.
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The first value the query gives for key, percent-decoded ('+' is a space);
+// empty when absent.
+std::string QueryParameter(const Request& request, const std::string& key, bool ignoreCase = false);
+
+// What the server sends back.
+struct Reply {
+    Reply() = default;
+    Reply(int status, std::string body, std::string contentType = "text/plain; charset=utf-8")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    int delayMs = 0;        // wait this long before sending anything
+    bool cutShort = false;  // announce the full length, send half the body, then close
+    std::string location;   // when set: a 302 to this URL, with the body as the 302's own
+
+    // How the bytes go out, for clients that must survive a hostile network.
+    std::string raw;  // when set: these bytes exactly, instead of a response built from the above
+    enum class End {
+        kClose,  // close the connection (after the client has closed its side)
+        kHold,   // keep the connection open and send nothing more, until ReleaseHeld or the client leaves
+        kReset,  // reset the connection
+    };
+    size_t sendOnly = static_cast<size_t>(-1);  // send at most this many bytes of the response, then end
+    End end = End::kClose;                      // how the connection ends once the bytes are sent
+    int dribbleMs = 0;                          // send one byte, then wait this long, and so on
+};
+
+using Handler = std::function<Reply(const Request&)>;
+
+class Server {
+public:
+    // Listens on 127.0.0.1 at a free port; every connection is served on a
+    // thread of its own, so a slow reply does not hold up the next request.
+    // A request that cannot be read gets a 400 and reaches no handler; a
+    // handler that throws gets the client a 500.
+    explicit Server(Handler handler);
+    // Stops listening and waits for the connections being served.
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    uint16_t Port() const;
+    // "http://127.0.0.1:PORT", for http_proxy.
+    std::string ProxyUrl() const;
+    // Every request so far, oldest first; a request is here before its
+    // handler runs, so a test can see one whose reply is still held.
+    std::vector<Request> Requests() const;
+    // Replies the client closed its connection on before all was sent.
+    size_t AbandonedReplies() const;
+    // Connections held silent now (Reply::End::kHold).
+    size_t HeldConnections() const;
+    // Closes every connection held now, as a server that restarts does.
+    void ReleaseHeld();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace loopback
