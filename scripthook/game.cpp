@@ -193,6 +193,12 @@ std::string JoinValues(const char* signature, const std::vector<std::string>& va
 
 }  // namespace
 
+std::string HashText(uint64_t hash) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 uint64_t DispatchNative(uint64_t hash, const Args& args, bool onScriptFiber) {
     std::lock_guard<std::mutex> lock(gameMutex);
     NativeCall call;
@@ -203,9 +209,7 @@ uint64_t DispatchNative(uint64_t hash, const Args& args, bool onScriptFiber) {
     call.onScriptFiber = onScriptFiber;
     auto found = Natives().find(hash);
     if (found == Natives().end()) {
-        char text[64];
-        std::snprintf(text, sizeof text, "unknown native 0x%016llX", static_cast<unsigned long long>(hash));
-        errors.push_back(text);
+        errors.push_back("unknown native " + HashText(hash));
         call.name = "unknown";
         calls.push_back(call);
         return 0;

@@ -59,6 +59,10 @@ struct World {
     int32_t screenFadedOut = 0;
 };
 
+// A native's hash as the game's natives are written: 0x and 16 upper-case
+// hex digits.
+HOOK_HOST_API std::string HashText(uint64_t hash);
+
 // Loads a plug-in library; its entry registers its scripts. On failure
 // returns false and describes why in *error.
 HOOK_HOST_API bool LoadPlugin(const std::string& path, std::string* error = nullptr);

@@ -50,9 +50,10 @@ Event& Event::Bool(std::string_view name, bool value) {
 }
 
 std::optional<std::string> FaultIn(const hook::NativeCall& call) {
-    if (call.name == "unknown") return "the plug-in called a native the game does not have: " + HashText(call.hash);
+    if (call.name == "unknown")
+        return "the plug-in called a native the game does not have: " + hook::HashText(call.hash);
     if (!call.onScriptFiber)
-        return "the plug-in called the native \"" + call.name + "\" (" + HashText(call.hash) +
+        return "the plug-in called the native \"" + call.name + "\" (" + hook::HashText(call.hash) +
                ") off its script fiber, which would crash the game";
     return std::nullopt;
 }

@@ -75,12 +75,6 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string HashText(uint64_t hash) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 JsonLine::JsonLine(std::string_view event, uint64_t timeMs, uint64_t frame, uint32_t tick) {
     text_ = "{\"event\":" + JsonString(event) + ",\"time\":" + std::to_string(timeMs) +
             ",\"frame\":" + std::to_string(frame) + ",\"tick\":" + std::to_string(tick);
@@ -148,7 +142,7 @@ void TraceWriter::Write(const JsonLine& line) {
 
 void TraceWriter::Native(const hook::NativeCall& call, uint64_t timeMs) {
     Write(JsonLine("native", timeMs, call.frame, call.tick)
-              .String("hash", HashText(call.hash))
+              .String("hash", hook::HashText(call.hash))
               .String("name", call.name)
               .Raw("args", NativeArguments(call))
               .Bool("fiber", call.onScriptFiber));

@@ -16,9 +16,6 @@ namespace sim {
 // as Latin-1, the encoding a Windows player's settings file is likely in.
 std::string JsonString(std::string_view text);
 
-// A native's hash as the game's natives are written: 0x and 16 hex digits.
-std::string HashText(uint64_t hash);
-
 // One event line: {"event":NAME,"time":…,"frame":…,"tick":…, fields…}.
 class JsonLine {
 public:
