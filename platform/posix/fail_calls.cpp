@@ -2,22 +2,20 @@
 #include "fail_calls.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "os_control.h"
 
 namespace {
 
-// Calls left until the failing one: 0 none asked, 1 the next call.
-std::atomic<int> countdowns[3];
+// The functions that can be made to fail, indexed by FailPoint.
+constexpr const char* kFunctions[] = {"_beginthreadex", "GetModuleHandleExA", "_fsopen"};
+static_assert(std::size(kFunctions) == static_cast<size_t>(FailPoint::kOpenShared) + 1);
 
-std::atomic<int>* Countdown(const char* function) {
-    if (function == nullptr) return nullptr;
-    if (std::strcmp(function, "_beginthreadex") == 0) return &countdowns[0];
-    if (std::strcmp(function, "GetModuleHandleExA") == 0) return &countdowns[1];
-    if (std::strcmp(function, "_fsopen") == 0) return &countdowns[2];
-    return nullptr;
-}
+// Calls left until the failing one: 0 none asked, 1 the next call.
+std::atomic<int> countdowns[std::size(kFunctions)];
 
 }  // namespace
 
@@ -31,8 +29,11 @@ bool FailThisCall(FailPoint point) {
 }
 
 extern "C" bool SkyloomOsFailCall(const char* function, int nth) {
-    std::atomic<int>* countdown = Countdown(function);
-    if (countdown == nullptr || nth < 0) return false;
-    countdown->store(nth);
-    return true;
+    if (function == nullptr || nth < 0) return false;
+    for (size_t i = 0; i < std::size(kFunctions); ++i) {
+        if (std::strcmp(function, kFunctions[i]) != 0) continue;
+        countdowns[i].store(nth);
+        return true;
+    }
+    return false;
 }
