@@ -14,3 +14,5 @@ const char kWeatherOvercast[] = "OVERCAST";
 const char kWeatherError[] = "error";
 
 std::atomic<WeatherName> LatestWeather{kWeatherError};
+
+void ResetLatestWeather() { LatestWeather.store(kWeatherError); }

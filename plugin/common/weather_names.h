@@ -22,3 +22,6 @@ extern const char kWeatherError[];
 // The name the fetch workers stored last; read by the controller once per
 // polling pass. One atomic store or load of a reference each.
 extern std::atomic<WeatherName> LatestWeather;
+
+// LatestWeather as a fresh load has it: the sentinel.
+void ResetLatestWeather();

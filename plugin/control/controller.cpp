@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "common/join_strings.h"
+#include "common/messages.h"
 #include "control/feed_notification.h"
 #include "control/fetch_schedule.h"
 #include "control/status_text.h"
@@ -21,9 +22,13 @@ WeatherName AppliedWeather = kWeatherError;
 bool toggleLatch = false;
 uint32_t lastPollTick = 0;
 
-namespace {
+void ResetController() {
+    AppliedWeather = kWeatherError;
+    toggleLatch = false;
+    lastPollTick = 0;
+}
 
-constexpr uint32_t kPollIntervalMs = 5;
+namespace {
 
 bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -38,8 +43,8 @@ void PollToggleChord() {
     toggleLatch = false;
     if (WeatherSettings.holdKey != -1 && !KeyDown(WeatherSettings.holdKey)) return;
     WeatherSettings.enabled = !WeatherSettings.enabled;
-    lastFetchStart = 0;
-    SetStatusText(WeatherSettings.enabled ? "Skyloom enabled" : "Skyloom disabled");
+    RequestFetchNow();
+    SetStatusText(WeatherSettings.enabled ? message::kStatusEnabled : message::kStatusDisabled);
 }
 
 void ApplyLatestWeather() {
@@ -55,15 +60,11 @@ void ApplyLatestWeather() {
     CHECKPOINT_PLAYER_AND_SCREEN();
     native::Call(native::kSetPersistentWeather, name);
     CHECKPOINT("443");
-    auto message = JoinStrings("Set weather to ", name);
-    if (WeatherSettings.logWhenGetSetWeather) LogLine(message.get());
-    if (WeatherSettings.notifyWhenSetWeather) ShowFeedNotification(message.get(), false);
-}
-
-void EndPass() {
-    DeliverQueuedNotifications();
-    DrawStatusText();
-    scriptWait(0);
+    // Built only for a reader: a quiet apply costs the game's thread no allocation.
+    if (!WeatherSettings.logWhenGetSetWeather && !WeatherSettings.notifyWhenSetWeather) return;
+    auto text = JoinStrings(message::kSetWeather, name);
+    if (WeatherSettings.logWhenGetSetWeather) LogLine(text.get());
+    if (WeatherSettings.notifyWhenSetWeather) ShowFeedNotification(text.get(), false);
 }
 
 }  // namespace
@@ -72,28 +73,29 @@ void ControllerLoop() {
     try {
         LoadSettings();
         lastPollTick = 0;
-        lastFetchStart = 0;
         for (;;) {
             uint32_t now = GetTickCount();
             // The difference, not now < last + 5, keeps the throttle working
             // when the 32-bit tick wraps.
-            if (now - lastPollTick >= kPollIntervalMs) {
+            bool polling = now - lastPollTick >= kPollIntervalMs;
+            if (polling) {
                 lastPollTick = now;
                 PollToggleChord();
-                if (!WeatherSettings.enabled) {
-                    EndPass();
-                    continue;
-                }
-                ApplyLatestWeather();
             }
-            RunFetchCheck(now);
-            EndPass();
+            // A throttled pass still starts a due fetch; a disabled one does neither.
+            if (WeatherSettings.enabled) {
+                if (polling) ApplyLatestWeather();
+                RunFetchCheck(now);
+            }
+            DeliverQueuedNotifications();
+            DrawStatusText();
+            scriptWait(0);
         }
     } catch (const std::exception& error) {
         LogLine(error.what());
         ShowFeedNotification(error.what(), true);
     } catch (...) {
-        LogLine("An unknown error occured...");
-        ShowFeedNotification("An unknown error occured...", false);
+        LogLine(message::kUnknownError);
+        ShowFeedNotification(message::kUnknownError, false);
     }
 }

@@ -3,7 +3,6 @@
 
 #include <atomic>
 
-#include "settings/settings.h"
 #include "weather/fetch_worker.h"
 #include "win_api.h"
 
@@ -11,22 +10,16 @@ uint32_t lastFetchStart = 0;
 
 namespace {
 
-constexpr uint32_t kFetchPeriodMs = 60000;
-// A server that never answers holds each worker as long as the network lets
-// it (for ever under some WinInets); this keeps threads and sockets bounded.
-constexpr int kMaxLiveWorkers = 4;
+bool fetchRequested = false;
 std::atomic<int> liveWorkers{0};
 
 // Runs one fetch, then drops the reference on the plug-in that its starter
-// took: the library stays loaded, even through an unload by the game, until
-// no worker is left inside it.
-unsigned __stdcall FetchWorkerThread(void* argument) {
-    FetchWorker(argument);
+// took and handed over as the argument: the library stays loaded, even
+// through an unload by the game, until no worker is left inside it.
+unsigned __stdcall FetchWorkerThread(void* module) {
+    FetchWorker(nullptr);
     liveWorkers.fetch_sub(1);
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&FetchWorkerThread), &module);
-    FreeLibraryAndExitThread(module, 0);
+    FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
 }
 
 void StartFetchWorker() {
@@ -39,7 +32,7 @@ void StartFetchWorker() {
                             &module))
         return;
     liveWorkers.fetch_add(1);
-    uintptr_t thread = _beginthreadex(nullptr, 0, FetchWorkerThread, nullptr, 0, nullptr);
+    uintptr_t thread = _beginthreadex(nullptr, 0, FetchWorkerThread, module, 0, nullptr);
     if (thread == 0) {
         liveWorkers.fetch_sub(1);
         FreeLibrary(module);
@@ -50,13 +43,22 @@ void StartFetchWorker() {
 
 }  // namespace
 
+void RequestFetchNow() { fetchRequested = true; }
+
 void RunFetchCheck(uint32_t now) {
-    if (!WeatherSettings.enabled) return;
     // Elapsed time rather than now < last + period, which misbehaves in the
-    // last minute before the 32-bit tick wraps.
-    if (now - lastFetchStart < kFetchPeriodMs) return;
-    // Counted as a start even when the thread does not start, or is not
-    // started because enough workers still run: the schedule keeps its minute.
+    // last minute before the 32-bit tick wraps; a request rather than a
+    // last start of 0, which would not be due in the first minute after it.
+    if (!fetchRequested && now - lastFetchStart < kFetchPeriodMs) return;
+    fetchRequested = false;
     lastFetchStart = now;
     StartFetchWorker();
+}
+
+int LiveFetchWorkers() { return liveWorkers.load(); }
+
+void ResetFetchSchedule() {
+    lastFetchStart = 0;
+    fetchRequested = false;
+    liveWorkers.store(0);
 }

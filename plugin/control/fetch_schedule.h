@@ -1,12 +1,32 @@
 // When the controller starts a fetch worker: every 60 s while enabled, and
-// at once after the chord enables the plug-in.
+// at once when asked (the chord asks, so that switching on fetches at once).
 #pragma once
 
 #include <cstdint>
 
-// The tick of the last worker start; 0 makes a worker due as soon as the
-// tick counter has passed 60000.
+// Start to start, whatever became of the last fetch.
+inline constexpr uint32_t kFetchPeriodMs = 60000;
+// Workers alive at once, at the most. A server that never answers holds each
+// worker as long as the network lets it (for ever under some WinInets); the
+// bound keeps threads and sockets in check however long the game runs.
+inline constexpr int kMaxLiveWorkers = 4;
+
+// The tick of the last worker start. 0 when the plug-in is loaded, which
+// makes the first worker due once the tick counter has passed kFetchPeriodMs.
 extern uint32_t lastFetchStart;
 
-// Starts a worker when enabled and due. Script fiber only.
+// The next fetch check starts a worker however recently the last one
+// started. Script fiber only.
+void RequestFetchNow();
+
+// Starts a worker when one is due or asked for. The controller calls it in
+// every pass while the plug-in is enabled; a start that is not made because
+// kMaxLiveWorkers still run, or that fails, counts as a start all the same,
+// so the schedule keeps its minute. Script fiber only.
 void RunFetchCheck(uint32_t now);
+
+// Workers started and not yet ended. Any thread.
+int LiveFetchWorkers();
+
+// The schedule as a fresh load has it. No worker may be running.
+void ResetFetchSchedule();

@@ -7,6 +7,8 @@
 
 StatusTextRecord StatusText;
 
+void ResetStatusText() { StatusText = StatusTextRecord{}; }
+
 void SetStatusText(const std::string& message) {
     StatusText.message = message;
     StatusText.expiry = GetTickCount() + kStatusTextMs;

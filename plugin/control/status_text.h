@@ -12,6 +12,9 @@ struct StatusTextRecord {
 
 extern StatusTextRecord StatusText;
 
+// The status line as a fresh load has it: nothing to show.
+void ResetStatusText();
+
 constexpr uint32_t kStatusTextMs = 2500;
 
 // Replaces the message and shows it for 2500 ms from now.

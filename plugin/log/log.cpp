@@ -10,6 +10,8 @@
 
 std::atomic<bool> SeparatorPending{true};
 
+void ResetLog() { SeparatorPending.store(true); }
+
 namespace {
 // Serialises whole lines across the script fiber and every worker.
 std::mutex logMutex;

@@ -15,6 +15,9 @@ inline constexpr size_t kLogTimeStampLength = 21;
 // separator before it.
 extern std::atomic<bool> SeparatorPending;
 
+// The log as a fresh load has it: the next line starts a run.
+void ResetLog();
+
 // Appends message as one line. Reports no failure; a log that cannot be
 // opened loses the line. Holds a process-wide lock for one append only.
 void LogLine(std::string_view message);

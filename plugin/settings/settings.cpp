@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/join_strings.h"
+#include "common/messages.h"
 #include "log/checkpoint.h"
 #include "settings/string_to_int.h"
 
@@ -31,25 +32,24 @@ std::unique_ptr<char[]> ownedApiQuerySuffix;
 [[noreturn]] void ThrowSettingsError(const std::string& message) { throw std::runtime_error(message); }
 
 [[noreturn]] void ThrowLoadError(const tinyxml2::XMLDocument& document) {
-    const std::string file = kFileName;
     switch (document.ErrorID()) {
         case tinyxml2::XML_ERROR_FILE_NOT_FOUND:
-            ThrowSettingsError(file + " could not be read: the file was not found or could not be opened");
+            ThrowSettingsError(message::kSettingsNotFound);
         case tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED:
-            ThrowSettingsError(file + " could not be read: the file could not be opened");
+            ThrowSettingsError(message::kSettingsNotOpened);
         case tinyxml2::XML_ERROR_FILE_READ_ERROR:
-            ThrowSettingsError(file + " could not be read: reading the file failed");
+            ThrowSettingsError(message::kSettingsNotRead);
         case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
-            ThrowSettingsError(file + " is not well-formed XML: the file is empty");
+            ThrowSettingsError(message::kSettingsEmpty);
         default:
-            ThrowSettingsError(file + " is not well-formed XML: " + document.ErrorStr());
+            ThrowSettingsError(message::kSettingsNotXml + std::string(document.ErrorStr()));
     }
 }
 
 const tinyxml2::XMLElement& RequireElement(const tinyxml2::XMLElement& settings, const char* name) {
     const tinyxml2::XMLElement* element = settings.FirstChildElement(name);
     if (element == nullptr) {
-        ThrowSettingsError(std::string(kFileName) + ": the element " + name + " is missing from SETTINGS");
+        ThrowSettingsError(message::kSettingsElement + std::string(name) + message::kSettingsElementMissing);
     }
     return *element;
 }
@@ -57,7 +57,7 @@ const tinyxml2::XMLElement& RequireElement(const tinyxml2::XMLElement& settings,
 const char* RequireText(const tinyxml2::XMLElement& settings, const char* name) {
     const char* text = RequireElement(settings, name).GetText();
     if (text == nullptr) {
-        ThrowSettingsError(std::string(kFileName) + ": the element " + name + " has no value");
+        ThrowSettingsError(message::kSettingsElement + std::string(name) + message::kSettingsElementEmpty);
     }
     return text;
 }
@@ -97,6 +97,12 @@ void StoreApiQuerySuffix(const char* key) {
 
 }  // namespace
 
+void ResetSettings() {
+    WeatherSettings = {};
+    ownedLocation.reset();
+    ownedApiQuerySuffix.reset();
+}
+
 namespace {
 
 // The steps after the load, shared by the file and the in-memory loader.
@@ -109,7 +115,7 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
     const tinyxml2::XMLElement* settings = document.FirstChildElement("SETTINGS");
     CHECKPOINT("374");
     if (settings == nullptr) {
-        ThrowSettingsError(std::string(kFileName) + " has no SETTINGS element");
+        ThrowSettingsError(message::kSettingsNoRoot);
     }
 
     // Each field is stored as soon as it is read, so a failure part way

@@ -22,6 +22,10 @@ struct WeatherSettingsRecord {
 // unloaded, or until the next LoadSettings replaces them.
 extern WeatherSettingsRecord WeatherSettings;
 
+// WeatherSettings as a fresh load has it, its strings released. No worker may
+// be running.
+void ResetSettings();
+
 // Reads Skyloom.xml from the current directory into WeatherSettings, storing
 // each field as soon as it is read. Throws std::runtime_error with a message
 // for the player when the file is missing, not well-formed, or lacks a

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "common/messages.h"
+
 namespace {
 
 // Value of c as a digit, or -1 when it is not a digit of the given base.
@@ -27,7 +29,7 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 int32_t StringToInt(const char* text, int base) {
     if (text == nullptr) {
-        throw std::invalid_argument("invalid stoi argument");
+        throw std::invalid_argument(message::kInvalidNumber);
     }
 
     const char* p = text;
@@ -61,12 +63,12 @@ int32_t StringToInt(const char* text, int base) {
         magnitude = magnitude * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
         // Stopping here keeps the 64-bit accumulator from overflowing on long input.
         if (magnitude > limit) {
-            throw std::out_of_range("stoi argument out of range");
+            throw std::out_of_range(message::kNumberOutOfRange);
         }
     }
 
     if (!anyDigit) {
-        throw std::invalid_argument("invalid stoi argument");
+        throw std::invalid_argument(message::kInvalidNumber);
     }
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }

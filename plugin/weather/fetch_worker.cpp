@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/join_strings.h"
+#include "common/messages.h"
 #include "common/weather_names.h"
 #include "control/feed_notification.h"
 #include "log/checkpoint.h"
@@ -21,11 +22,11 @@
 
 std::atomic<bool> UrlLogPending{true};
 
+void ResetFetchWorker() { UrlLogPending.store(true); }
+
 namespace {
 
 constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?q=";
-constexpr char kServiceDomain[] = "openweathermap.org";
-constexpr char kAccountPage[] = "home.openweathermap.org/api_keys";
 
 struct FreeDeleter {
     void operator()(char* block) const { std::free(block); }
@@ -39,18 +40,12 @@ void Report(const std::string& message) {
 
 // The service's refusals, recognised by their texts; the first marker found wins.
 std::string ErrorReplyMessage(const char* reply) {
-    const std::string domain = kServiceDomain;
-    if (std::strstr(reply, "Invalid API key"))
-        return "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your own or "
-               "contact the author of the mod (Brannoch).";
-    if (std::strstr(reply, "Error: Not found city"))
-        return domain + " did not find the desired city, please check for spelling errors";
-    if (std::strstr(reply, "404")) return domain + " error 404";
-    if (std::strstr(reply, "500 /proxy/data/2.5/")) return domain + " internal server error 500";
-    if (std::strstr(reply, "401"))
-        return "Too many requests to API key, please sign up at " + domain + ", go to " + kAccountPage +
-               ", copy the API key, and then paste it into Skyloom.xml between <API_KEY> and </API_KEY>";
-    return domain + " did not return weather data. Returned string: " + reply;
+    if (std::strstr(reply, "Invalid API key")) return message::kInvalidKey;
+    if (std::strstr(reply, "Error: Not found city")) return message::kCityNotFound;
+    if (std::strstr(reply, "404")) return message::kError404;
+    if (std::strstr(reply, "500 /proxy/data/2.5/")) return message::kError500;
+    if (std::strstr(reply, "401")) return message::kTooManyRequests;
+    return message::kNotWeather + std::string(reply);
 }
 
 // A reply that claims to be weather data but has no readable code is
@@ -65,16 +60,15 @@ void ReadWeatherReply(ReplyBuffer reply) {
         if (const tinyxml2::XMLElement* weather = current->FirstChildElement("weather"))
             number = weather->Attribute("number");
     if (number == nullptr) {
-        Report(std::string(kServiceDomain) +
-               " returned weather data without a condition code. Returned string: " + reply.get());
+        Report(message::kNoConditionCode + std::string(reply.get()));
         return;
     }
     int32_t code = 0;
     try {
         code = StringToInt(number, 10);
     } catch (const std::exception& error) {
-        Report(std::string(kServiceDomain) + " returned the condition code \"" + number +
-               "\", which is not a usable number (" + error.what() + ")");
+        Report(message::kCodeNotNumber + std::string(number) + message::kCodeNotNumberReason + error.what() +
+               message::kCodeNotNumberEnd);
         return;
     }
     CHECKPOINT("260");
@@ -84,7 +78,7 @@ void ReadWeatherReply(ReplyBuffer reply) {
     reply.reset();
     CHECKPOINT("360");
     if (WeatherSettings.logWhenGetSetWeather && name != kWeatherError)
-        LogLine(std::string("Successfully retrieved and parsed weather: ") + name);
+        LogLine(message::kFetchedWeather + std::string(name));
 }
 
 void Fetch() {
@@ -113,9 +107,9 @@ unsigned __stdcall FetchWorker(void*) {
     try {
         Fetch();
     } catch (const std::exception& error) {
-        Report(std::string("The weather fetch failed: ") + error.what());
+        Report(message::kFetchFailed + std::string(error.what()));
     } catch (...) {
-        Report("The weather fetch failed for an unknown reason");
+        Report(message::kFetchFailedUnknown);
     }
     return 0;
 }

@@ -8,6 +8,9 @@
 // True until the first worker of this run logs the request URL.
 extern std::atomic<bool> UrlLogPending;
 
+// The workers' shared record as a fresh load has it. No worker may be running.
+void ResetFetchWorker();
+
 // Builds the request URL from WeatherSettings, downloads the reply, and
 // either stores the mapped weather type into LatestWeather or logs and posts
 // what the service refused or what could not be read in its reply. A failed

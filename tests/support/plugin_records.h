@@ -1,6 +1,7 @@
 // Every global record of the plug-in put back as a fresh load has it, for
 // tests that link the plug-in's code into their own process: fixtures call
-// ResetPluginRecords first in SetUp, then set what their test needs. Any
+// ResetPluginRecords first in SetUp, then set what their test needs. Each
+// record's reset lives beside the record; this only calls them all. Any
 // fetch worker a test started must have ended first.
 #pragma once
 
@@ -15,15 +16,13 @@
 #include "weather/fetch_worker.h"
 
 inline void ResetPluginRecords() {
-    WeatherSettings = {};
-    StatusText = StatusTextRecord{};
-    LatestWeather.store(kWeatherError);
-    AppliedWeather = kWeatherError;
-    toggleLatch = false;
-    lastPollTick = 0;
-    lastFetchStart = 0;
-    SeparatorPending.store(true);
-    UrlLogPending.store(true);
+    ResetSettings();
+    ResetStatusText();
+    ResetLatestWeather();
+    ResetController();
+    ResetFetchSchedule();
+    ResetLog();
+    ResetFetchWorker();
     DropQueuedNotifications();
     ForgetScriptThread();
 }

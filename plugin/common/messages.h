@@ -1,0 +1,69 @@
+// Every text the plug-in puts before a player: on the status line, in the
+// game's feed and in Skyloom.log. Each is defined here once, and the player's
+// guide (dist/README.txt) explains each; a test holds the guide to that.
+// A message that carries a value (a weather type's name, the service's
+// reply, an error's own text) is defined as its fixed pieces, and the value
+// goes after or between them where the message is built.
+#pragma once
+
+// The weather service as the messages name it.
+#define SKYLOOM_SERVICE_DOMAIN "openweathermap.org"
+#define SKYLOOM_SERVICE_ACCOUNT_PAGE "home.openweathermap.org/api_keys"
+
+// X(name, text), one row a text or a piece of one, grouped by who shows it.
+// clang-format off
+#define SKYLOOM_MESSAGES(X)                                                                                          \
+    /* The status line when the chord switches the plug-in. */                                                       \
+    X(kStatusEnabled, "Skyloom enabled")                                                                             \
+    X(kStatusDisabled, "Skyloom disabled")                                                                           \
+    /* A weather type applied (log and feed) and a weather fetched (log): the name follows. */                       \
+    X(kSetWeather, "Set weather to ")                                                                                \
+    X(kFetchedWeather, "Successfully retrieved and parsed weather: ")                                               \
+    /* The controller's end on an exception that is not a standard one. */                                          \
+    X(kUnknownError, "An unknown error occured...")                                                                  \
+    /* StringToInt's refusals, which end the controller when a setting is not a number. */                          \
+    X(kInvalidNumber, "invalid stoi argument")                                                                       \
+    X(kNumberOutOfRange, "stoi argument out of range")                                                               \
+    /* Skyloom.xml that cannot be used; the parser's own words or the element's name follow where a piece ends. */  \
+    X(kSettingsNotFound, "Skyloom.xml could not be read: the file was not found or could not be opened")             \
+    X(kSettingsNotOpened, "Skyloom.xml could not be read: the file could not be opened")                            \
+    X(kSettingsNotRead, "Skyloom.xml could not be read: reading the file failed")                                    \
+    X(kSettingsEmpty, "Skyloom.xml is not well-formed XML: the file is empty")                                       \
+    X(kSettingsNotXml, "Skyloom.xml is not well-formed XML: ")                                                       \
+    X(kSettingsNoRoot, "Skyloom.xml has no SETTINGS element")                                                        \
+    X(kSettingsElement, "Skyloom.xml: the element ")                                                                 \
+    X(kSettingsElementMissing, " is missing from SETTINGS")                                                          \
+    X(kSettingsElementEmpty, " has no value")                                                                        \
+    /* The weather service's refusals, recognised by its texts in the reply. */                                      \
+    X(kInvalidKey, "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your "   \
+                   "own or contact the author of the mod (Brannoch).")                                              \
+    X(kCityNotFound, SKYLOOM_SERVICE_DOMAIN " did not find the desired city, please check for spelling errors")     \
+    X(kError404, SKYLOOM_SERVICE_DOMAIN " error 404")                                                                \
+    X(kError500, SKYLOOM_SERVICE_DOMAIN " internal server error 500")                                                \
+    X(kTooManyRequests, "Too many requests to API key, please sign up at " SKYLOOM_SERVICE_DOMAIN ", go to "        \
+                        SKYLOOM_SERVICE_ACCOUNT_PAGE ", copy the API key, and then paste it into Skyloom.xml "      \
+                        "between <API_KEY> and </API_KEY>")                                                          \
+    /* A reply that is not weather, or weather without a code: the reply follows. */                                \
+    X(kNotWeather, SKYLOOM_SERVICE_DOMAIN " did not return weather data. Returned string: ")                         \
+    X(kNoConditionCode, SKYLOOM_SERVICE_DOMAIN " returned weather data without a condition code. Returned string: ")\
+    /* A condition code that is not a number: the code's text, then StringToInt's refusal, in between. */           \
+    X(kCodeNotNumber, SKYLOOM_SERVICE_DOMAIN " returned the condition code \"")                                     \
+    X(kCodeNotNumberReason, "\", which is not a usable number (")                                                   \
+    X(kCodeNotNumberEnd, ")")                                                                                        \
+    /* A fetch that ended on an exception of its own, with its text or without. */                                  \
+    X(kFetchFailed, "The weather fetch failed: ")                                                                    \
+    X(kFetchFailedUnknown, "The weather fetch failed for an unknown reason")
+// clang-format on
+
+namespace message {
+
+#define SKYLOOM_MESSAGE_CONSTANT(name, text) inline constexpr char name[] = text;
+SKYLOOM_MESSAGES(SKYLOOM_MESSAGE_CONSTANT)
+#undef SKYLOOM_MESSAGE_CONSTANT
+
+// Every text and piece above, for the test that the player's guide explains each.
+#define SKYLOOM_MESSAGE_TEXT(name, text) name,
+inline constexpr const char* kAll[] = {SKYLOOM_MESSAGES(SKYLOOM_MESSAGE_TEXT)};
+#undef SKYLOOM_MESSAGE_TEXT
+
+}  // namespace message
