@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "host_api.h"
+#include "latest_weather.h"
 #include "log_messages.h"
 #include "os_control.h"
 #include "temp_workdir.h"
@@ -60,11 +60,7 @@ protected:
 
     // Stores one of the plug-in's own weather names, as a fetch worker would.
     static void StoreLatestWeather(const char* constantName) {
-        auto* latest = static_cast<std::atomic<const char*>*>(hook::PluginSymbol("LatestWeather"));
-        auto* name = static_cast<const char*>(hook::PluginSymbol(constantName));
-        ASSERT_NE(latest, nullptr);
-        ASSERT_NE(name, nullptr) << constantName;
-        latest->store(name);
+        ASSERT_TRUE(StoreLatestWeatherInPlugin(constantName)) << "the plug-in does not export " << constantName;
     }
 
 private:

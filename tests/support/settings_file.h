@@ -1,6 +1,10 @@
-// A Skyloom.xml for tests: every element with a sensible value, each open to change.
+// A Skyloom.xml for tests and the bench: every element with a sensible value,
+// each open to change or to leave out. The one list of the settings elements
+// outside the plug-in, written out on purpose: it states the file format the
+// plug-in must read, as a check independent of the plug-in's own code.
 #pragma once
 
+#include <set>
 #include <string>
 
 struct SettingsFile {
@@ -12,17 +16,47 @@ struct SettingsFile {
     std::string logUrlAndResponse = "0";
     std::string notifyWhenSetWeather = "1";
     std::string apiKey;
+    // Names of elements left out of the file.
+    std::set<std::string> left;
 
-    std::string Text() const {
-        return "<?xml version=\"1.0\"?>\n<SETTINGS>\n" + Element("ENABLED_ON_STARTUP", enabled) +
-               Element("HOLD_KEY", holdKey) + Element("PRESS_KEY", pressKey) + Element("LOCATION", location) +
-               Element("LOG_WHEN_GET_SET_WEATHER", logWhenGetSetWeather) +
-               Element("LOG_URL_AND_RESPONSE", logUrlAndResponse) +
-               Element("NOTIFY_WHEN_SET_WEATHER", notifyWhenSetWeather) + Element("API_KEY", apiKey) + "</SETTINGS>\n";
+    // Sets the text of the element with that name.
+    SettingsFile& With(const std::string& name, const std::string& text);
+    SettingsFile& Without(const std::string& name) {
+        left.insert(name);
+        return *this;
     }
-
-private:
-    static std::string Element(const std::string& name, const std::string& value) {
-        return "  <" + name + ">" + value + "</" + name + ">\n";
-    }
+    std::string Text() const;
 };
+
+struct SettingsElement {
+    const char* name;
+    std::string SettingsFile::*text;
+    bool optional;  // may be left out or empty
+};
+
+// The elements of SETTINGS, in the order the plug-in reads them.
+inline constexpr SettingsElement kSettingsElements[] = {
+    {"ENABLED_ON_STARTUP", &SettingsFile::enabled, false},
+    {"HOLD_KEY", &SettingsFile::holdKey, false},
+    {"PRESS_KEY", &SettingsFile::pressKey, false},
+    {"LOCATION", &SettingsFile::location, false},
+    {"LOG_WHEN_GET_SET_WEATHER", &SettingsFile::logWhenGetSetWeather, false},
+    {"LOG_URL_AND_RESPONSE", &SettingsFile::logUrlAndResponse, false},
+    {"NOTIFY_WHEN_SET_WEATHER", &SettingsFile::notifyWhenSetWeather, false},
+    {"API_KEY", &SettingsFile::apiKey, true},
+};
+
+inline SettingsFile& SettingsFile::With(const std::string& name, const std::string& text) {
+    for (const SettingsElement& element : kSettingsElements)
+        if (name == element.name) this->*element.text = text;
+    return *this;
+}
+
+inline std::string SettingsFile::Text() const {
+    std::string xml = "<?xml version=\"1.0\"?>\n<SETTINGS>\n";
+    for (const SettingsElement& element : kSettingsElements) {
+        if (left.count(element.name) != 0) continue;
+        xml += std::string("  <") + element.name + ">" + this->*element.text + "</" + element.name + ">\n";
+    }
+    return xml + "</SETTINGS>\n";
+}

@@ -6,54 +6,27 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
-#include <vector>
 
 #include "common/join_strings.h"
 #include "plugin_records.h"
 #include "settings/string_to_int.h"
+#include "settings_file.h"
 #include "temp_workdir.h"
 
 namespace {
 
 constexpr char kBuiltInSuffix[] = "&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 
-using Element = std::pair<std::string, std::string>;
-
-// A complete, valid set of elements; tests drop or replace entries.
-std::vector<Element> ValidElements() {
-    return {
-        {"ENABLED_ON_STARTUP", "1"},
-        {"HOLD_KEY", "17"},
-        {"PRESS_KEY", "87"},
-        {"LOCATION", "Oslo,NO"},
-        {"LOG_WHEN_GET_SET_WEATHER", "1"},
-        {"LOG_URL_AND_RESPONSE", "1"},
-        {"NOTIFY_WHEN_SET_WEATHER", "1"},
-        {"API_KEY", "abc"},
-    };
-}
-
-std::vector<Element> With(std::vector<Element> elements, const std::string& name, const std::string& text) {
-    for (auto& element : elements) {
-        if (element.first == name) {
-            element.second = text;
-        }
-    }
-    return elements;
-}
-
-std::vector<Element> Without(std::vector<Element> elements, const std::string& name) {
-    std::erase_if(elements, [&](const Element& element) { return element.first == name; });
-    return elements;
-}
-
-std::string SettingsXml(const std::vector<Element>& elements) {
-    std::string xml = "<SETTINGS>\n";
-    for (const auto& [name, text] : elements) {
-        xml += "  <" + name + ">" + text + "</" + name + ">\n";
-    }
-    return xml + "</SETTINGS>\n";
+// A complete, valid file; tests change or leave out elements.
+SettingsFile Valid() {
+    SettingsFile file;
+    file.pressKey = "87";
+    file.location = "Oslo,NO";
+    file.logUrlAndResponse = "1";
+    file.apiKey = "abc";
+    return file;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -62,8 +35,8 @@ protected:
 
     static void WriteSettingsFile(const std::string& content) { TempWorkingDirectory::Write("Skyloom.xml", content); }
 
-    static void Load(const std::vector<Element>& elements) {
-        WriteSettingsFile(SettingsXml(elements));
+    static void Load(const SettingsFile& file) {
+        WriteSettingsFile(file.Text());
         LoadSettings();
     }
 
@@ -234,19 +207,19 @@ TEST_F(SettingsTest, FlagIsTrueForAnyNonZeroValue) {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         WeatherSettings.enabled = !expected;
-        Load(With(ValidElements(), "ENABLED_ON_STARTUP", text));
+        Load(Valid().With("ENABLED_ON_STARTUP", text));
         EXPECT_EQ(WeatherSettings.enabled, expected);
     }
 }
 
 TEST_F(SettingsTest, KeysKeepNegativeValues) {
-    Load(With(With(ValidElements(), "HOLD_KEY", "-5"), "PRESS_KEY", "-0x10"));
+    Load(Valid().With("HOLD_KEY", "-5").With("PRESS_KEY", "-0x10"));
     EXPECT_EQ(WeatherSettings.holdKey, -5);
     EXPECT_EQ(WeatherSettings.pressKey, -16);
 }
 
 TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
-    WriteSettingsFile(SettingsXml(With(ValidElements(), "LOG_URL_AND_RESPONSE", "true")));
+    WriteSettingsFile(Valid().With("LOG_URL_AND_RESPONSE", "true").Text());
     try {
         LoadSettings();
         FAIL() << "no exception";
@@ -263,7 +236,7 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     EXPECT_EQ(WeatherSettings.apiQuerySuffix, nullptr);
 
     WeatherSettings = {};
-    WriteSettingsFile(SettingsXml(With(ValidElements(), "PRESS_KEY", "0x100000000")));
+    WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
     EXPECT_THROW(LoadSettings(), std::out_of_range);
     EXPECT_EQ(WeatherSettings.holdKey, 17);
     EXPECT_EQ(WeatherSettings.location, nullptr);
@@ -272,28 +245,27 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
 TEST_F(SettingsTest, ApiKeyBuildsQuerySuffix) {
     struct Case {
         const char* name;
-        std::vector<Element> elements;
+        SettingsFile file;
         std::string expected;
     };
     const Case cases[] = {
-        {"plain", With(ValidElements(), "API_KEY", "k1"), "&mode=xml&APPID=k1"},
-        {"surrounding white space kept", With(ValidElements(), "API_KEY", "\n   a b\t\n  "),
-         "&mode=xml&APPID=\n   a b\t\n  "},
-        {"entity resolved", With(ValidElements(), "API_KEY", "a&amp;b"), "&mode=xml&APPID=a&b"},
-        {"lone accented letter", With(ValidElements(), "API_KEY", "\xC3\xA9"), "&mode=xml&APPID=\xC3\xA9"},
-        {"absent", Without(ValidElements(), "API_KEY"), kBuiltInSuffix},
-        {"empty", With(ValidElements(), "API_KEY", ""), kBuiltInSuffix},
-        {"spaces only", With(ValidElements(), "API_KEY", "   \n  "), kBuiltInSuffix},
-        {"white space from character references", With(ValidElements(), "API_KEY", "&#32;&#9;&#10;&#11;&#12;&#13;"),
+        {"plain", Valid().With("API_KEY", "k1"), "&mode=xml&APPID=k1"},
+        {"surrounding white space kept", Valid().With("API_KEY", "\n   a b\t\n  "), "&mode=xml&APPID=\n   a b\t\n  "},
+        {"entity resolved", Valid().With("API_KEY", "a&amp;b"), "&mode=xml&APPID=a&b"},
+        {"lone accented letter", Valid().With("API_KEY", "\xC3\xA9"), "&mode=xml&APPID=\xC3\xA9"},
+        {"absent", Valid().Without("API_KEY"), kBuiltInSuffix},
+        {"empty", Valid().With("API_KEY", ""), kBuiltInSuffix},
+        {"spaces only", Valid().With("API_KEY", "   \n  "), kBuiltInSuffix},
+        {"white space from character references", Valid().With("API_KEY", "&#32;&#9;&#10;&#11;&#12;&#13;"),
          kBuiltInSuffix},
-        {"white space in CDATA", With(ValidElements(), "API_KEY", "<![CDATA[ \t ]]>"), kBuiltInSuffix},
-        {"no-break space is a key", With(ValidElements(), "API_KEY", "&#160;"), "&mode=xml&APPID=\xC2\xA0"},
-        {"child element instead of text", With(ValidElements(), "API_KEY", "<KEY>k</KEY>"), kBuiltInSuffix},
+        {"white space in CDATA", Valid().With("API_KEY", "<![CDATA[ \t ]]>"), kBuiltInSuffix},
+        {"no-break space is a key", Valid().With("API_KEY", "&#160;"), "&mode=xml&APPID=\xC2\xA0"},
+        {"child element instead of text", Valid().With("API_KEY", "<KEY>k</KEY>"), kBuiltInSuffix},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WeatherSettings.apiQuerySuffix = nullptr;
-        Load(c.elements);
+        Load(c.file);
         ASSERT_NE(WeatherSettings.apiQuerySuffix, nullptr);
         EXPECT_EQ(std::string(WeatherSettings.apiQuerySuffix), c.expected);
     }
@@ -307,21 +279,21 @@ TEST_F(SettingsTest, LocationIsStoredAsWritten) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        Load(With(ValidElements(), "LOCATION", text));
+        Load(Valid().With("LOCATION", text));
         ASSERT_NE(WeatherSettings.location, nullptr);
         EXPECT_STREQ(WeatherSettings.location, expected);
     }
 }
 
 TEST_F(SettingsTest, ReloadReplacesStrings) {
-    Load(With(With(ValidElements(), "LOCATION", "Oslo,NO"), "API_KEY", "first"));
+    Load(Valid().With("LOCATION", "Oslo,NO").With("API_KEY", "first"));
     EXPECT_STREQ(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=first");
 
-    Load(With(Without(ValidElements(), "API_KEY"), "LOCATION", "Tromso,NO"));
+    Load(Valid().Without("API_KEY").With("LOCATION", "Tromso,NO"));
     EXPECT_STREQ(WeatherSettings.location, "Tromso,NO");
     EXPECT_STREQ(WeatherSettings.apiQuerySuffix, kBuiltInSuffix);
 
-    Load(With(ValidElements(), "API_KEY", "second"));
+    Load(Valid().With("API_KEY", "second"));
     EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
     EXPECT_STREQ(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=second");
 }
@@ -355,27 +327,29 @@ TEST_F(SettingsTest, BrokenDocumentIsReported) {
 }
 
 TEST_F(SettingsTest, MissingElementIsReportedByName) {
-    for (const char* name : {"ENABLED_ON_STARTUP", "HOLD_KEY", "PRESS_KEY", "LOCATION", "LOG_WHEN_GET_SET_WEATHER",
-                             "LOG_URL_AND_RESPONSE", "NOTIFY_WHEN_SET_WEATHER"}) {
+    for (const SettingsElement& element : kSettingsElements) {
+        if (element.optional) continue;
+        const char* name = element.name;
         SCOPED_TRACE(name);
-        WriteSettingsFile(SettingsXml(Without(ValidElements(), name)));
+        WriteSettingsFile(Valid().Without(name).Text());
         EXPECT_EQ(LoadError(), std::string("Skyloom.xml: the element ") + name + " is missing from SETTINGS");
     }
 }
 
 TEST_F(SettingsTest, ElementWithoutValueIsReportedByName) {
-    for (const char* name : {"ENABLED_ON_STARTUP", "HOLD_KEY", "PRESS_KEY", "LOCATION", "LOG_WHEN_GET_SET_WEATHER",
-                             "LOG_URL_AND_RESPONSE", "NOTIFY_WHEN_SET_WEATHER"}) {
+    for (const SettingsElement& element : kSettingsElements) {
+        if (element.optional) continue;
+        const char* name = element.name;
         for (const char* text : {"", "   ", "<!-- set me -->", "<VALUE>1</VALUE>"}) {
             SCOPED_TRACE(std::string(name) + " = \"" + text + "\"");
-            WriteSettingsFile(SettingsXml(With(ValidElements(), name, text)));
+            WriteSettingsFile(Valid().With(name, text).Text());
             EXPECT_EQ(LoadError(), std::string("Skyloom.xml: the element ") + name + " has no value");
         }
     }
 }
 
 TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
-    WriteSettingsFile(SettingsXml(Without(ValidElements(), "LOG_URL_AND_RESPONSE")));
+    WriteSettingsFile(Valid().Without("LOG_URL_AND_RESPONSE").Text());
     LoadError();
     EXPECT_TRUE(WeatherSettings.enabled);
     EXPECT_EQ(WeatherSettings.pressKey, 87);
@@ -385,35 +359,39 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
     EXPECT_EQ(WeatherSettings.apiQuerySuffix, nullptr);
 }
 
+// The whole record in comparable form, strings by their text. The
+// structured binding names every field: a field added to the record stops
+// this from compiling until it is compared here too.
+auto Comparable(const WeatherSettingsRecord& record) {
+    const auto& [enabled, holdKey, pressKey, location, logWhenGetSetWeather, logUrlAndResponse, notifyWhenSetWeather,
+                 apiQuerySuffix] = record;
+    auto text = [](const char* value) { return value != nullptr ? std::string(value) : std::string("(none)"); };
+    return std::make_tuple(enabled, holdKey, pressKey, text(location), logWhenGetSetWeather, logUrlAndResponse,
+                           notifyWhenSetWeather, text(apiQuerySuffix));
+}
+
 // The fuzzer reads settings through the in-memory loader; it must agree
 // with the file loader on every outcome, errors included.
 TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
-    struct Outcome {
-        std::string error;
-        WeatherSettingsRecord fields{};
-        std::string location, suffix;
-    };
     auto outcome = [](void (*load)()) {
-        Outcome result;
-        WeatherSettings = {};
+        std::string error;
+        ResetSettings();
         try {
             load();
-        } catch (const std::exception& error) {
-            result.error = error.what();
+        } catch (const std::exception& thrown) {
+            error = thrown.what();
         }
-        result.fields = WeatherSettings;
-        result.location = WeatherSettings.location ? WeatherSettings.location : "(none)";
-        result.suffix = WeatherSettings.apiQuerySuffix ? WeatherSettings.apiQuerySuffix : "(none)";
-        return result;
+        return std::make_pair(error, Comparable(WeatherSettings));
     };
     static std::string content;
     const std::string cases[] = {
-        SettingsXml(ValidElements()),
-        "\xEF\xBB\xBF" + SettingsXml(With(ValidElements(), "LOCATION", " S&#227;o Paulo ")),
-        SettingsXml(With(ValidElements(), "PRESS_KEY", "true")),
-        SettingsXml(With(ValidElements(), "HOLD_KEY", "2147483648")),
-        SettingsXml(Without(ValidElements(), "API_KEY")),
-        SettingsXml(ValidElements()) + std::string(1, '\0') + "<garbage",
+        Valid().Text(),
+        "\xEF\xBB\xBF" + Valid().With("LOCATION", " S&#227;o Paulo ").Text(),
+        Valid().With("PRESS_KEY", "true").Text(),
+        Valid().With("HOLD_KEY", "2147483648").Text(),
+        Valid().With("LOG_WHEN_GET_SET_WEATHER", "0").With("NOTIFY_WHEN_SET_WEATHER", "0").Text(),
+        Valid().Without("API_KEY").Text(),
+        Valid().Text() + std::string(1, '\0') + "<garbage",
         std::string("<SETTINGS>\0</SETTINGS>", 22),
         "",
         "<SETTINGS>",
@@ -423,16 +401,9 @@ TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
         SCOPED_TRACE(text);
         content = text;
         WriteSettingsFile(content);
-        Outcome fromFile = outcome(LoadSettings);
-        Outcome fromMemory = outcome([] { LoadSettingsFromMemory(content.data(), content.size()); });
-        EXPECT_EQ(fromMemory.error, fromFile.error);
-        EXPECT_EQ(fromMemory.fields.enabled, fromFile.fields.enabled);
-        EXPECT_EQ(fromMemory.fields.holdKey, fromFile.fields.holdKey);
-        EXPECT_EQ(fromMemory.fields.pressKey, fromFile.fields.pressKey);
-        EXPECT_EQ(fromMemory.fields.logUrlAndResponse, fromFile.fields.logUrlAndResponse);
-        EXPECT_EQ(fromMemory.fields.notifyWhenSetWeather, fromFile.fields.notifyWhenSetWeather);
-        EXPECT_EQ(fromMemory.location, fromFile.location);
-        EXPECT_EQ(fromMemory.suffix, fromFile.suffix);
+        auto fromFile = outcome(LoadSettings);
+        auto fromMemory = outcome([] { LoadSettingsFromMemory(content.data(), content.size()); });
+        EXPECT_EQ(fromMemory, fromFile);
     }
 }
 
