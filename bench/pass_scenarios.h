@@ -2,26 +2,52 @@
 // plug-in loaded into the stand-in script hook on virtual time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "control/controller.h"
+#include "control/status_text.h"
 #include "script_hook.h"
 
-enum class PassKind {
-    kEmptyScript,  // a script that only calls scriptWait(0): the yardstick
-    kIdle,         // enabled, the game heading for the applied weather, no status text
-    kDisabled,
-    kThrottled,    // under 5 ms since the last polling pass
-    kStatusText,   // enabled and drawing the status text
-    kApplyQuiet,   // applying a new weather type, log and feed off
-    kApplyLogged,  // the same with the log and the feed on
+enum class PassKind { kEmptyScript, kIdle, kDisabled, kThrottled, kStatusText, kApplyQuiet, kApplyLogged };
+
+// What makes each kind, and what one pass of it asks of the game.
+struct PassKindFacts {
+    PassKind kind;
+    const char* name;
+    bool startsEnabled;
+    bool logsAndNotifies;  // the settings' log and feed switches for weather
+    size_t natives;        // native calls in one pass
 };
 
-inline constexpr PassKind kAllPassKinds[] = {PassKind::kEmptyScript, PassKind::kIdle,       PassKind::kDisabled,
-                                             PassKind::kThrottled,   PassKind::kStatusText, PassKind::kApplyQuiet,
-                                             PassKind::kApplyLogged};
+inline constexpr PassKindFacts kPassKinds[] = {
+    // A script that only calls scriptWait(0): the yardstick.
+    {PassKind::kEmptyScript, "empty script", false, false, 0},
+    // Enabled, the game heading for the applied weather, no status text: asks the game once.
+    {PassKind::kIdle, "idle", true, false, 1},
+    {PassKind::kDisabled, "disabled", false, false, 0},
+    // Under kPollIntervalMs since the last polling pass.
+    {PassKind::kThrottled, "throttled", true, false, 0},
+    // Enabled (by the chord) and drawing the status text: ten natives, and the question of the idle pass.
+    {PassKind::kStatusText, "status text", false, false, 11},
+    // Applying a new weather type: two clearing natives and the setting one.
+    {PassKind::kApplyQuiet, "apply, quiet", true, false, 3},
+    // The same, posting to the feed too: three natives more.
+    {PassKind::kApplyLogged, "apply, logged", true, true, 6},
+};
 
-const char* PassKindName(PassKind kind);
+// Each kind has its row, at its own index.
+constexpr bool EveryKindInItsRow() {
+    for (size_t i = 0; i < std::size(kPassKinds); ++i)
+        if (static_cast<size_t>(kPassKinds[i].kind) != i) return false;
+    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyLogged) + 1;
+}
+static_assert(EveryKindInItsRow(), "kPassKinds has one row per PassKind, in the enum's order");
+
+inline const PassKindFacts& Facts(PassKind kind) { return kPassKinds[static_cast<size_t>(kind)]; }
+inline const char* PassKindName(PassKind kind) { return Facts(kind).name; }
 // The kind named, or false when no kind has that name.
 bool ParsePassKind(const std::string& name, PassKind* kind);
 
@@ -39,12 +65,19 @@ public:
     void Pass();
     bool NeedsUpkeep() const { return passesSinceUpkeep_ >= kPassesBetweenUpkeep; }
     void Upkeep();
-    // One frame advanceMs after the last, whatever pass it makes. A minute
-    // or more makes a fetch due.
+    // One frame advanceMs after the last, whatever pass it makes; a fetch
+    // period or more makes a fetch due.
     void FrameAfter(uint32_t advanceMs);
+    // The chord twice, a pass apart: the plug-in is switched off and on,
+    // which starts a fetch at once.
+    void SwitchOffAndOn() {
+        Chord();
+        Chord();
+    }
 
-    // Passes between upkeeps; the status text shows for 2500 ms, 5 ms a pass.
-    static constexpr int kPassesBetweenUpkeep = 400;
+    // Passes between upkeeps: the status text, set at an upkeep, must
+    // still show in the last of them.
+    static constexpr int kPassesBetweenUpkeep = static_cast<int>((kStatusTextMs - 500) / kPollIntervalMs);
 
 private:
     void Chord();
