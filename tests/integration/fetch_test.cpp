@@ -154,6 +154,24 @@ TEST_F(FetchTest, OneWorkerPerMinuteAcrossTheTickWrap) {
     EXPECT_EQ(Requests(), 2);
 }
 
+TEST_F(FetchTest, TheChordFetchesAtOnceInTheFirstMinuteAfterTheTickWraps) {
+    Start(0xFFFFFFFFu - 20000);
+    ASSERT_EQ(Requests(), 1);
+    Chord();
+    RunUntil(0xFFFFFFFFu, 500);
+    Pass(0);
+    RunUntil(1000);
+    // Switched on 1 s after the wrap: the worker starts in that pass, not
+    // once the tick has passed a minute again.
+    Chord();
+    EXPECT_EQ(Requests(), 2);
+    // And the next one a minute after it.
+    RunUntil(now_ + 59000, 500);
+    EXPECT_EQ(Requests(), 2);
+    RunUntil(now_ + 1000, 500);
+    EXPECT_EQ(Requests(), 3);
+}
+
 TEST_F(FetchTest, SlowFetchesOverlapWithoutHoldingUpTheFrames) {
     Hold();
     Start(100000);

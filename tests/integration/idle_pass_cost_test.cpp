@@ -9,10 +9,10 @@ namespace {
 
 class PassCostTest : public PluginTest {
 protected:
-    // Enabled, with logging and notifications on, so that an applying pass
-    // would allocate and lock; RAIN applied in the first pass.
-    void StartApplied() {
-        WriteFile("Skyloom.xml", SettingsFile{}.Text());
+    // Enabled, by default with logging and notifications on, so that an
+    // applying pass would allocate and lock; RAIN applied in the first pass.
+    void StartApplied(SettingsFile settings = {}) {
+        WriteFile("Skyloom.xml", settings.Text());
         Load();
         StoreLatestWeather("kWeatherRain");
         Frame(now_);
@@ -50,6 +50,24 @@ TEST_F(PassCostTest, ApplyingPassIsCounted) {
     EXPECT_EQ(hook::GetWorld().persistentWeather, "CLOUDS");
     EXPECT_GT(counts.allocatorCalls, 0u);
     EXPECT_GT(counts.lockCalls, 0u);
+}
+
+TEST_F(PassCostTest, AnApplyWithTheLogAndTheFeedOffAllocatesNothing) {
+    SettingsFile quiet;
+    quiet.logWhenGetSetWeather = "0";
+    quiet.notifyWhenSetWeather = "0";
+    StartApplied(quiet);
+    script_cost::Start();
+    for (int i = 0; i < 100; ++i) {
+        StoreLatestWeather(i % 2 == 0 ? "kWeatherClouds" : "kWeatherRain");
+        Frame(now_ += 5);
+    }
+    script_cost::Counts counts = script_cost::Stop();
+    EXPECT_EQ(counts.allocatorCalls, 0u);
+    EXPECT_EQ(counts.lockCalls, 0u);
+    size_t applied = 0;
+    for (const auto& call : hook::TakeCalls()) applied += call.hash == native::kSetPersistentWeather ? 1 : 0;
+    EXPECT_EQ(applied, 100u) << "every pass applied a new weather type";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "control/fetch_schedule.h"
 #include "fake_wininet.h"
 #include "plugin_harness.h"
 #include "settings_file.h"
@@ -17,6 +18,25 @@ protected:
         PluginTest::TearDown();
     }
 
+    // Silent as Wine's WinInet is with a server that never answers.
+    static void SilentServer() {
+        fake_wininet::Script silent;
+        silent.openBlocks = true;
+        fake_wininet::Set(silent);
+    }
+
+    // Frames a second apart for ten minutes; the most workers alive at once.
+    int TenMinutes() {
+        int peak = 0;
+        for (const uint32_t end = tick_ + 600000; tick_ <= end; tick_ += 1000) {
+            Frame(tick_);
+            peak = std::max(peak, SkyloomOsRunningThreads());
+        }
+        return peak;
+    }
+
+    uint32_t tick_ = 100000;
+
     static void WaitForBlockedOpens(int count) {
         for (int i = 0; i < 1000 && fake_wininet::BlockedOpens() < count; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -24,10 +44,8 @@ protected:
     }
 };
 
-TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheScheduleKeepsItsMinute) {
-    fake_wininet::Script silent;
-    silent.openBlocks = true;
-    fake_wininet::Set(silent);
+TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheScheduleKeepsItsMinute) {
+    SilentServer();
     SettingsFile settings;
     settings.logUrlAndResponse = "1";
     settings.apiKey = "0123456789abcdef0123456789abcdef";
@@ -44,9 +62,9 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheSched
         peak = std::max(peak, SkyloomOsRunningThreads());
     }
     EXPECT_EQ(hook::ScriptResumes() - resumes, 601u) << "every frame ran";
-    EXPECT_EQ(peak, 4);
-    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, 4u);
-    WaitForBlockedOpens(4);
+    EXPECT_EQ(peak, kMaxLiveWorkers);
+    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, static_cast<uint64_t>(kMaxLiveWorkers));
+    WaitForBlockedOpens(kMaxLiveWorkers);
     // The starts that were not made left no trace.
     EXPECT_TRUE(LogMessages().empty());
     EXPECT_TRUE(hook::Feed().empty());
@@ -58,10 +76,10 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheSched
     // The skipped starts still counted: the next is due a minute after the last one, at 760 s.
     for (; tick < 760000; tick += 1000) Frame(tick);
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
-    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, 4u);
+    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, static_cast<uint64_t>(kMaxLiveWorkers));
     Frame(760000);
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
-    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, 5u);
+    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, static_cast<uint64_t>(kMaxLiveWorkers) + 1);
     Frame(760016);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
     EXPECT_EQ(
@@ -72,6 +90,23 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsAtMostFourWorkersAndTheSched
             "Successfully retrieved and parsed weather: RAIN",
             "Set weather to RAIN",
         }));
+}
+
+TEST_F(WorkerBoundTest, TheBoundHoldsAgainOnceTheHeldWorkersHaveEnded) {
+    SilentServer();
+    WriteFile("Skyloom.xml", SettingsFile{}.Text());
+    Load();
+    EXPECT_EQ(TenMinutes(), kMaxLiveWorkers);
+    WaitForBlockedOpens(kMaxLiveWorkers);
+    fake_wininet::ReleaseOpens();
+    ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+
+    // Each ended worker gave back exactly its own place: the bound binds as before.
+    SilentServer();
+    const uint64_t startedBefore = SkyloomOsStartedThreads();
+    EXPECT_EQ(TenMinutes(), kMaxLiveWorkers);
+    EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, static_cast<uint64_t>(kMaxLiveWorkers));
+    WaitForBlockedOpens(kMaxLiveWorkers);
 }
 
 }  // namespace

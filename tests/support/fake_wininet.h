@@ -1,5 +1,5 @@
 // A scripted WinInet for the download's failure paths that a real server
-// cannot produce. Linked into a test program, its four functions take the
+// cannot produce. Linked into a test program, its five functions take the
 // place of the real ones.
 #pragma once
 
