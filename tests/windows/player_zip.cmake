@@ -1,6 +1,7 @@
 # Makes the player's zip with cpack, as a release is made, and checks what a
 # player unpacks: exactly the four files, each the one the build made, the
-# plug-ins without debug information and with the release's version.
+# plug-ins without debug information or exports, and with the release's
+# version.
 #   cmake -DBUILD_DIR=… -DWORK_DIR=… -DOBJDUMP=… -DSTRINGS=… -DVERSION=… -DPLUGIN=… -DDIAG_PLUGIN=… -DDIST_DIR=… -P player_zip.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -52,6 +53,17 @@ foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi)
   execute_process(COMMAND "${OBJDUMP}" -h "${path}" OUTPUT_VARIABLE sections RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR sections MATCHES "\\.debug_")
     message(FATAL_ERROR "${plugin} holds debug information (or cannot be read):\n${sections}")
+  endif()
+  # A plug-in exports nothing: the script hook needs no name of it, and the
+  # game process gets none of the libraries linked into it.
+  execute_process(COMMAND "${OBJDUMP}" -p "${path}" OUTPUT_VARIABLE headers)
+  set(count 0)
+  if(headers MATCHES "Export Address Table[ \t]+([0-9a-fA-F]+)")
+    set(count "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT count MATCHES "^0+$")
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*" some "${headers}")
+    message(FATAL_ERROR "${plugin} exports 0x${count} symbols, among them:\n${some}")
   endif()
   # The version resource's texts are UTF-16, one a line from strings -el.
   execute_process(COMMAND "${STRINGS}" -el "${path}" OUTPUT_VARIABLE texts)
