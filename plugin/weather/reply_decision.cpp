@@ -1,0 +1,57 @@
+// What a reply of the weather service means for the game.
+#include "weather/reply_decision.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "common/messages.h"
+#include "settings/string_to_int.h"
+#include "weather/condition_codes.h"
+
+namespace {
+
+// The service's refusals, recognised by their texts; the first marker found wins.
+std::string RefusalMessage(const char* reply) {
+    if (std::strstr(reply, "Invalid API key")) return message::kInvalidKey;
+    if (std::strstr(reply, "Error: Not found city")) return message::kCityNotFound;
+    if (std::strstr(reply, "404")) return message::kError404;
+    if (std::strstr(reply, "500 /proxy/data/2.5/")) return message::kError500;
+    if (std::strstr(reply, "401")) return message::kTooManyRequests;
+    return message::kNotWeather + std::string(reply);
+}
+
+}  // namespace
+
+ReplyDecision DecideReply(const char* reply) {
+    ReplyDecision decision;
+    if (std::strstr(reply, "<current>") == nullptr) {
+        decision.message = RefusalMessage(reply);
+        return decision;
+    }
+    // A reply that claims to be weather data but has no readable code is
+    // reported like a refusal, and the weather stays as it is.
+    decision.kind = ReplyDecision::Kind::kUnreadable;
+    tinyxml2::XMLDocument document;
+    document.Parse(reply);
+    const tinyxml2::XMLElement* weather = nullptr;
+    if (const tinyxml2::XMLElement* current = document.FirstChildElement("current"))
+        weather = current->FirstChildElement("weather");
+    const char* number = weather != nullptr ? weather->Attribute("number") : nullptr;
+    if (number == nullptr) {
+        decision.message = message::kNoConditionCode + std::string(reply);
+        return decision;
+    }
+    try {
+        decision.code = StringToInt(number, 10);
+    } catch (const std::exception& error) {
+        decision.message = message::kCodeNotNumber + std::string(number) + message::kCodeNotNumberReason +
+                           error.what() + message::kCodeNotNumberEnd;
+        return decision;
+    }
+    decision.kind = ReplyDecision::Kind::kWeather;
+    decision.weather = MapConditionCode(decision.code);
+    if (const char* description = weather->Attribute("value")) decision.description = description;
+    return decision;
+}

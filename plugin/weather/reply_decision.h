@@ -1,0 +1,31 @@
+// What a reply of the weather service means for the game, decided from its
+// text alone: the fetch worker acts on it, and skyloom-check prints it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/weather_names.h"
+
+struct ReplyDecision {
+    enum class Kind {
+        // The reply holds "<current>" and a condition code: weather is what
+        // it maps to, kWeatherError for a code outside the table.
+        kWeather,
+        // No "<current>": one of the service's refusals, or something else
+        // altogether; message is what the log and the feed get.
+        kRefusal,
+        // "<current>" without a usable condition code; message as for a refusal.
+        kUnreadable,
+    };
+    Kind kind = Kind::kRefusal;
+    WeatherName weather = kWeatherError;
+    int32_t code = 0;
+    // The service's own words for the weather ("light rain"), if it gave any.
+    std::string description;
+    std::string message;
+};
+
+// Decides what the NUL-terminated reply means. No I/O: it logs, posts and
+// stores nothing. Throws only what the standard library throws (bad_alloc).
+ReplyDecision DecideReply(const char* reply);
