@@ -63,6 +63,25 @@ typedef void* HINTERNET;
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 
+// The calling thread's last error, as the failing call left it.
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_INTERNET_TIMEOUT 12002
+#define ERROR_INTERNET_INTERNAL_ERROR 12004
+#define ERROR_INTERNET_INVALID_URL 12005
+#define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006
+#define ERROR_INTERNET_NAME_NOT_RESOLVED 12007
+#define ERROR_INTERNET_INVALID_OPTION 12009
+#define ERROR_INTERNET_BAD_OPTION_LENGTH 12010
+#define ERROR_INTERNET_CANNOT_CONNECT 12029
+#define ERROR_INTERNET_CONNECTION_ABORTED 12030
+#define ERROR_INTERNET_CONNECTION_RESET 12031
+#define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152
+#define ERROR_HTTP_REDIRECT_FAILED 12156
+extern "C" DWORD GetLastError();
+extern "C" void SetLastError(DWORD error);
+
 // Milliseconds since the system started, wrapping every 2^32 ms. The stand-in
 // answers from a virtual clock when the host drives one.
 extern "C" DWORD GetTickCount();
@@ -90,9 +109,11 @@ extern "C" BOOL FreeLibrary(HMODULE module);
 // so nothing of it runs after the call.
 extern "C" [[noreturn]] void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 
-// WinInet, synchronous use only: every call returns when it is done. Served
-// on POSIX by a stand-in over libcurl (platform/posix/wininet.cpp); where it
-// and Wine's WinInet differ is written down in ARCHITECTURE.md.
+// WinInet, synchronous use only: every call returns when it is done, and a
+// call that fails says why through SetLastError (the ERROR_INTERNET_ codes
+// above). Served on POSIX by a stand-in over libcurl
+// (platform/posix/wininet.cpp); where it and Wine's WinInet differ is written
+// down in docs/wininet-standin.md.
 
 // A session handle that sends agent as the User-Agent. With
 // INTERNET_OPEN_TYPE_PRECONFIG the proxy is the system's (on POSIX, as on

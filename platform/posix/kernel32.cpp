@@ -29,6 +29,13 @@ extern "C" DWORD GetTickCount() {
                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
+namespace {
+thread_local DWORD lastError = 0;
+}  // namespace
+
+extern "C" DWORD GetLastError() { return lastError; }
+extern "C" void SetLastError(DWORD error) { lastError = error; }
+
 extern "C" void SkyloomOsSetTick(uint32_t tick) {
     virtualTick.store(tick, std::memory_order_release);
     virtualTime.store(true, std::memory_order_release);

@@ -258,6 +258,44 @@ bool EndedWell(const Request* request) {
     return request->result == CURLE_OK || (request->result == CURLE_PARTIAL_FILE && request->headersDone);
 }
 
+// What WinInet says, through GetLastError, of a transfer that did not end well.
+DWORD ErrorOf(CURLcode result) {
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return ERROR_INTERNET_CONNECTION_RESET;
+        case CURLE_GOT_NOTHING:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_PARTIAL_FILE:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        case CURLE_URL_MALFORMAT:
+            return ERROR_INTERNET_INVALID_URL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        case CURLE_OUT_OF_MEMORY:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
+    }
+}
+
+// Fails a call as WinInet does: FALSE or null, and why for GetLastError.
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+HINTERNET FailHandle(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
 // The time-out for what the transfer waits for now: the connection, then
 // the server. The send time-out is kept but never runs: a request of ours is
 // one small GET, which the socket takes whole at once.
@@ -363,9 +401,9 @@ size_t TakePending(Request* request, char* buffer, size_t size) {
 }  // namespace
 
 extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD, LPCSTR, LPCSTR, DWORD) {
-    if (!InitCurl()) return nullptr;
+    if (!InitCurl()) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     auto* session = new (std::nothrow) Session;
-    if (session == nullptr) return nullptr;
+    if (session == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
     if (agent != nullptr) {
         session->agent = agent;
         session->hasAgent = true;
@@ -376,16 +414,17 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD, LPCSTR, LPCSTR, DWORD) {
 // There is no cache here, so INTERNET_FLAG_RESYNCHRONIZE and its kind change nothing.
 extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCSTR, DWORD, DWORD, DWORD_PTR) {
     auto* session = static_cast<Session*>(sessionHandle);
-    if (session == nullptr || session->kind != Kind::kSession || url == nullptr) return nullptr;
+    if (session == nullptr || session->kind != Kind::kSession) return FailHandle(ERROR_INVALID_HANDLE);
+    if (url == nullptr) return FailHandle(ERROR_INVALID_PARAMETER);
     auto* request = new (std::nothrow) Request;
-    if (request == nullptr) return nullptr;
+    if (request == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
     request->timeouts = session->timeouts;
     request->multi = curl_multi_init();
     request->easy = curl_easy_init();
     if (request->multi == nullptr || request->easy == nullptr || !Configure(request, session, EscapeSpaces(url)) ||
         curl_multi_add_handle(request->multi, request->easy) != CURLM_OK) {
         delete request;
-        return nullptr;
+        return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     }
     // Until the response has begun, so that failing to connect, or a broken
     // redirect, shows here. Body arriving meanwhile pauses the transfer (no
@@ -403,12 +442,13 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
         if (redirects == kMaxRedirects || !Configure(request, session, next) ||
             curl_multi_add_handle(request->multi, request->easy) != CURLM_OK) {
             delete request;
-            return nullptr;
+            return FailHandle(ERROR_HTTP_REDIRECT_FAILED);
         }
     }
     if (request->done && !EndedWell(request)) {
+        DWORD error = ErrorOf(request->result);
         delete request;
-        return nullptr;
+        return FailHandle(error);
     }
     return request;
 }
@@ -416,9 +456,8 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
 extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     auto* request = static_cast<Request*>(file);
     if (bytesRead != nullptr) *bytesRead = 0;
-    if (request == nullptr || request->kind != Kind::kRequest || bytesRead == nullptr ||
-        (buffer == nullptr && bytesToRead != 0))
-        return FALSE;
+    if (request == nullptr || request->kind != Kind::kRequest) return Fail(ERROR_INVALID_HANDLE);
+    if (bytesRead == nullptr || (buffer == nullptr && bytesToRead != 0)) return Fail(ERROR_INVALID_PARAMETER);
     if (bytesToRead == 0) return TRUE;
     auto* out = static_cast<char*>(buffer);
     if (!request->pending.empty()) {
@@ -440,13 +479,14 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     request->capacity = 0;
     request->filled = 0;
     *bytesRead = static_cast<DWORD>(filled);
-    if (filled > 0) return TRUE;
-    return EndedWell(request) ? TRUE : FALSE;
+    if (filled > 0 || EndedWell(request)) return TRUE;
+    return Fail(ErrorOf(request->result));
 }
 
 extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
     auto* any = static_cast<Handle*>(handle);
-    if (any == nullptr || buffer == nullptr || bufferLength != sizeof(DWORD)) return FALSE;
+    if (any == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (buffer == nullptr || bufferLength != sizeof(DWORD)) return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
     Timeouts& timeouts =
         any->kind == Kind::kSession ? static_cast<Session*>(any)->timeouts : static_cast<Request*>(any)->timeouts;
     DWORD value = 0;
@@ -464,7 +504,7 @@ extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer
             timeouts.receive = value;
             return TRUE;
         default:
-            return FALSE;
+            return Fail(ERROR_INTERNET_INVALID_OPTION);
     }
 }
 
@@ -482,7 +522,7 @@ extern "C" int SkyloomWinInetStalledRequests() {
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
     auto* any = static_cast<Handle*>(handle);
-    if (any == nullptr) return FALSE;
+    if (any == nullptr) return Fail(ERROR_INVALID_HANDLE);
     if (any->kind == Kind::kSession)
         delete static_cast<Session*>(any);
     else

@@ -32,47 +32,56 @@ void SetTimeouts(HINTERNET session) {
     }
 }
 
-// Reads the whole body into a block grown before each read; false on any
-// failure, with the block (if any) still in *buffer for the caller to free.
-bool ReadBody(HINTERNET request, char** buffer, uint64_t* total) {
+// Reads the whole body into a block grown before each read. On failure
+// returns the step that failed, with the block (if any) still in *buffer
+// for the caller to free.
+DownloadFailure::Step ReadBody(HINTERNET request, char** buffer, uint64_t* total) {
+    using Step = DownloadFailure::Step;
     for (;;) {
         auto* grown = static_cast<char*>(std::realloc(*buffer, *total + kChunk));
-        if (grown == nullptr) return false;
+        if (grown == nullptr) return Step::kGrow;
         *buffer = grown;
         DWORD read = 0;
-        if (!InternetReadFile(request, *buffer + *total, kChunk, &read)) return false;
-        if (read > kChunk) return false;  // never trust a count beyond the buffer
+        if (!InternetReadFile(request, *buffer + *total, kChunk, &read)) return Step::kRead;
+        if (read > kChunk) return Step::kRead;  // never trust a count beyond the buffer
         *total += read;
         // The limit is tested before the end, so it holds whichever chunk crosses it.
-        if (*total > kDownloadLimit) return false;
+        if (*total > kDownloadLimit) return Step::kTooLong;
         if (read != 0) continue;
         grown = static_cast<char*>(std::realloc(*buffer, *total + 1));
-        if (grown == nullptr) return false;
+        if (grown == nullptr) return Step::kGrow;
         *buffer = grown;
         (*buffer)[*total] = '\0';
-        return true;
+        return Step::kNone;
     }
 }
 
 }  // namespace
 
-char* HttpDownload(const char* url, uint64_t* length) {
+char* HttpDownload(const char* url, uint64_t* length, DownloadFailure* failure) {
+    using Step = DownloadFailure::Step;
     char* buffer = nullptr;
     uint64_t total = 0;
-    bool complete = false;
+    DownloadFailure outcome;
     if (HINTERNET session = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) {
         SetTimeouts(session);
         if (HINTERNET request = InternetOpenUrlA(session, url, nullptr, 0, INTERNET_FLAG_RESYNCHRONIZE, 0)) {
-            complete = ReadBody(request, &buffer, &total);
+            outcome.step = ReadBody(request, &buffer, &total);
+            if (outcome.step == Step::kRead) outcome.error = GetLastError();
             InternetCloseHandle(request);
+        } else {
+            outcome = {Step::kOpen, GetLastError()};
         }
         InternetCloseHandle(session);
+    } else {
+        outcome = {Step::kSession, GetLastError()};
     }
-    if (!complete) {
+    if (outcome.step != Step::kNone) {
         std::free(buffer);
         buffer = nullptr;
         total = 0;
     }
     if (length != nullptr) *length = total;
+    if (failure != nullptr) *failure = outcome;
     return buffer;
 }
