@@ -19,9 +19,6 @@ constinit WeatherSettingsRecord WeatherSettings{};
 namespace {
 
 constexpr char kFileName[] = "Skyloom.xml";
-constexpr char kApiQueryPrefix[] = "&mode=xml&APPID=";
-// Used when the player has not put a key of their own in the file.
-constexpr char kBuiltInApiQuerySuffix[] = "&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 
 // The copies behind WeatherSettings.location and .apiQuerySuffix. Workers
 // read them after the controller has ended too, so they live until the
@@ -63,7 +60,14 @@ const char* RequireText(const tinyxml2::XMLElement& settings, const char* name) 
 }
 
 int32_t ReadInt(const tinyxml2::XMLElement& settings, const char* name) {
-    return StringToInt(RequireText(settings, name), 0);
+    const char* text = RequireText(settings, name);
+    try {
+        return StringToInt(text, 0);
+    } catch (const std::invalid_argument& refused) {
+        throw SettingsNumberRefused<std::invalid_argument>(refused, name);
+    } catch (const std::out_of_range& refused) {
+        throw SettingsNumberRefused<std::out_of_range>(refused, name);
+    }
 }
 
 bool ReadFlag(const tinyxml2::XMLElement& settings, const char* name) { return ReadInt(settings, name) != 0; }

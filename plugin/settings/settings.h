@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 struct WeatherSettingsRecord {
     bool enabled;
@@ -16,6 +17,12 @@ struct WeatherSettingsRecord {
     const char* apiQuerySuffix;  // appended to the weather request URL
 };
 
+// Put before the player's own API key in apiQuerySuffix.
+inline constexpr char kApiQueryPrefix[] = "&mode=xml&APPID=";
+// apiQuerySuffix itself (this very array) when the file gives no key:
+// players without a key of their own share the built-in one.
+inline constexpr char kBuiltInApiQuerySuffix[] = "&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
+
 // All zero and nullptr until LoadSettings stores into it; it stores each
 // field as it reads it, so a failed load leaves the fields read before the
 // failure set. The strings it points to stay valid until the library is
@@ -26,12 +33,23 @@ extern WeatherSettingsRecord WeatherSettings;
 // be running.
 void ResetSettings();
 
+// The element whose number StringToInt refused, carried by the exception
+// LoadSettings throws then: StringToInt's own, of the same type and text.
+struct SettingsNumberElement {
+    const char* element;
+};
+template <typename Refusal>
+struct SettingsNumberRefused : Refusal, SettingsNumberElement {
+    SettingsNumberRefused(const Refusal& refusal, const char* name) : Refusal(refusal), SettingsNumberElement{name} {}
+};
+
 // Reads Skyloom.xml from the current directory into WeatherSettings, storing
 // each field as soon as it is read. Throws std::runtime_error with a message
 // for the player when the file is missing, not well-formed, or lacks a
 // required element or value; a number that cannot be converted throws
-// std::invalid_argument or std::out_of_range from StringToInt. Fields read
-// before the failure keep their new values.
+// std::invalid_argument or std::out_of_range from StringToInt, as a
+// SettingsNumberRefused that also names the element. Fields read before the
+// failure keep their new values.
 void LoadSettings();
 
 // LoadSettings on the size bytes at text in place of the file's content,

@@ -225,6 +225,9 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "invalid stoi argument");
+        auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
+        ASSERT_NE(named, nullptr) << "the exception names no element";
+        EXPECT_STREQ(named->element, "LOG_URL_AND_RESPONSE");
     }
     EXPECT_TRUE(WeatherSettings.enabled);
     EXPECT_EQ(WeatherSettings.holdKey, 17);
@@ -237,7 +240,15 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
 
     WeatherSettings = {};
     WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
-    EXPECT_THROW(LoadSettings(), std::out_of_range);
+    try {
+        LoadSettings();
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "stoi argument out of range");
+        auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
+        ASSERT_NE(named, nullptr) << "the exception names no element";
+        EXPECT_STREQ(named->element, "PRESS_KEY");
+    }
     EXPECT_EQ(WeatherSettings.holdKey, 17);
     EXPECT_EQ(WeatherSettings.location, nullptr);
 }
