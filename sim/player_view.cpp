@@ -2,30 +2,9 @@
 #include "player_view.h"
 
 #include "host_os.h"
-#include "win_api.h"
+#include "virtual_key_names.h"
 
 namespace sim {
-namespace {
-
-std::string KeyName(int vKey) {
-    switch (vKey) {
-        case VK_SHIFT:
-            return "Shift";
-        case VK_CONTROL:
-            return "Ctrl";
-        case VK_MENU:
-            return "Alt";
-        case VK_SPACE:
-            return "Space";
-    }
-    if ((vKey >= '0' && vKey <= '9') || (vKey >= 'A' && vKey <= 'Z')) return std::string(1, static_cast<char>(vKey));
-    if (vKey >= VK_F1 && vKey <= VK_F24) return "F" + std::to_string(vKey - VK_F1 + 1);
-    char text[16];
-    std::snprintf(text, sizeof text, "key 0x%02X", vKey);
-    return text;
-}
-
-}  // namespace
 
 std::string GameClockText(uint64_t ms) {
     char text[32];
@@ -73,7 +52,7 @@ void PlayerView::Begin(const Moment& now) {
 }
 
 void PlayerView::Key(const Moment& now, const KeyEvent& key) {
-    Emit(now, Event("keyboard", KeyName(key.vKey) + (key.down ? " down" : " up"), "key")
+    Emit(now, Event("keyboard", VirtualKeyName(key.vKey) + (key.down ? " down" : " up"), "key")
                   .Number("vk", key.vKey)
                   .Bool("down", key.down));
 }

@@ -1,8 +1,10 @@
 # Makes the player's zip with cpack, as a release is made, and checks what a
-# player unpacks: exactly the four files, each the one the build made, the
-# plug-ins without debug information or exports, and with the release's
-# version.
-#   cmake -DBUILD_DIR=… -DWORK_DIR=… -DOBJDUMP=… -DSTRINGS=… -DVERSION=… -DPLUGIN=… -DDIAG_PLUGIN=… -DDIST_DIR=… -P player_zip.cmake
+# player unpacks: exactly the five files, each the one the build made; the
+# plug-ins and skyloom-check.exe without debug information, with the
+# release's version and needing no DLL but the system's (and the plug-ins
+# the script hook's); the plug-ins without exports.
+#   cmake -DBUILD_DIR=… -DWORK_DIR=… -DOBJDUMP=… -DSTRINGS=… -DVERSION=… -DPLUGIN=… -DDIAG_PLUGIN=… -DCHECKER=…
+#         -DDIST_DIR=… -P player_zip.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/unpacked")
@@ -30,13 +32,13 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(SORT files)
-set(expected README.txt Skyloom.asi Skyloom.xml diagnostic/Skyloom-diag.asi)
+set(expected README.txt Skyloom.asi Skyloom.xml diagnostic/Skyloom-diag.asi skyloom-check.exe)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the zip holds ${files}, not ${expected}")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${zips}" WORKING_DIRECTORY "${WORK_DIR}/unpacked")
-foreach(pair "Skyloom.asi=${PLUGIN}" "diagnostic/Skyloom-diag.asi=${DIAG_PLUGIN}"
+foreach(pair "Skyloom.asi=${PLUGIN}" "diagnostic/Skyloom-diag.asi=${DIAG_PLUGIN}" "skyloom-check.exe=${CHECKER}"
         "Skyloom.xml=${DIST_DIR}/Skyloom.xml" "README.txt=${DIST_DIR}/README.txt")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 packed)
@@ -48,15 +50,24 @@ foreach(pair "Skyloom.asi=${PLUGIN}" "diagnostic/Skyloom-diag.asi=${DIAG_PLUGIN}
   endif()
 endforeach()
 
-foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi)
+# What Windows itself provides; anything else would have to ship beside.
+set(system_dlls KERNEL32.dll msvcrt.dll WININET.dll USER32.dll ADVAPI32.dll)
+foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi skyloom-check.exe)
   set(path "${WORK_DIR}/unpacked/${plugin}")
+  execute_process(COMMAND "${OBJDUMP}" -p "${path}" OUTPUT_VARIABLE headers)
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+  foreach(import IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${import}")
+    if(NOT dll IN_LIST system_dlls AND NOT (dll STREQUAL "ScriptHookV.dll" AND plugin MATCHES "\\.asi$"))
+      message(FATAL_ERROR "${plugin} needs ${dll}, which is not a system DLL")
+    endif()
+  endforeach()
   execute_process(COMMAND "${OBJDUMP}" -h "${path}" OUTPUT_VARIABLE sections RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR sections MATCHES "\\.debug_")
     message(FATAL_ERROR "${plugin} holds debug information (or cannot be read):\n${sections}")
   endif()
   # A plug-in exports nothing: the script hook needs no name of it, and the
   # game process gets none of the libraries linked into it.
-  execute_process(COMMAND "${OBJDUMP}" -p "${path}" OUTPUT_VARIABLE headers)
   set(count 0)
   if(headers MATCHES "Export Address Table[ \t]+([0-9a-fA-F]+)")
     set(count "${CMAKE_MATCH_1}")
@@ -76,4 +87,4 @@ foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi)
   file(SIZE "${path}" size)
   message("${plugin}: ${size} bytes, version ${VERSION}")
 endforeach()
-message("the player's zip holds the four files")
+message("the player's zip holds the five files")

@@ -1,0 +1,415 @@
+// skyloom-check against the loopback weather service: a game folder made up
+// per test, the checks' lines, the summary and the exit status. Time is
+// virtual, so a silent server's time-out passes without its real 30 s.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "check.h"
+#include "os_control.h"
+#include "settings_file.h"
+#include "temp_workdir.h"
+#include "weather_service.h"
+#include "wininet_control.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using loopback::Reply;
+
+constexpr char kKey[] = "0123456789abcdef0123456789abcdef";
+constexpr char kBuiltInKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
+
+// What a copy of the plug-in holds, whatever its name: its description in
+// its version resource, in UTF-16 as Windows writes it. Written out here as
+// the release's resource has it.
+std::string PluginBytes() {
+    std::string bytes = "MZ";
+    for (char c : std::string("Skyloom real-weather plug-in")) bytes += {c, '\0'};
+    return bytes;
+}
+
+class CheckerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The download's time-outs count on the tick, which the test moves.
+        SkyloomOsSetTick(100000);
+        SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
+        game_ = fs::current_path() / "game";
+        fs::create_directories(game_);
+        Write("ScriptHookV.dll", "MZ");
+        Write("Skyloom.asi", PluginBytes());
+        settings_.apiKey = kKey;
+        Answer(weather_service::WeatherReply(500));
+    }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        TempWorkingDirectory::Write((game_ / name).string(), bytes);
+    }
+    void WriteSettings() { Write("Skyloom.xml", settings_.Text()); }
+
+    void Answer(Reply reply) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply_ = std::move(reply);
+    }
+
+    // Runs the checks; meanwhile a download that waits on a silent server
+    // sees the virtual tick move on, a second at a time.
+    check::Report Check() {
+        if (!fs::exists(game_ / "Skyloom.xml") && !noSettings_) WriteSettings();
+        check::Report report;
+        std::atomic<bool> done{false};
+        std::thread checking([&] {
+            report = check::CheckGameFolder(game_, layout_);
+            done = true;
+        });
+        uint32_t tick = 100000;
+        while (!done) {
+            if (SkyloomWinInetStalledRequests() > 0) SkyloomOsSetTick(tick += 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        checking.join();
+        text_ = check::Format(report);
+        EXPECT_EQ(text_.find(kKey), std::string::npos) << "the key printed whole:\n" << text_;
+        EXPECT_EQ(text_.find(kBuiltInKey), std::string::npos) << "the built-in key printed whole:\n" << text_;
+        EXPECT_FALSE(fs::exists(game_ / "Skyloom.log")) << "the check wrote a log";
+        return report;
+    }
+
+    // The line of a check, "ok" or "PROBLEM" and its text, as printed.
+    static std::string LineOf(const check::Report& report, const std::string& topic) {
+        for (const check::Line& line : report.lines)
+            if (line.topic == topic) return std::string(line.ok ? "ok: " : "PROBLEM: ") + line.text;
+        return "(no " + topic + " line)";
+    }
+
+    int Requests() const { return static_cast<int>(service_.Requests().size()); }
+
+    TempWorkingDirectory workdir_{"skyloom-check"};
+    fs::path game_;
+    SettingsFile settings_;
+    bool noSettings_ = false;
+    check::Layout layout_;
+    std::mutex mutex_;
+    Reply reply_;
+    loopback::Server service_{[this](const loopback::Request&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reply_;
+    }};
+    std::string text_;
+};
+
+TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
+    check::Report report = Check();
+    EXPECT_EQ(report.exitStatus, 0) << text_;
+    ASSERT_EQ(report.lines.size(), 4u) << text_;
+    EXPECT_EQ(LineOf(report, "folder"), "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.");
+    EXPECT_EQ(LineOf(report, "settings"),
+              "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
+              "cdef); the log gets each weather fetched and set; the feed shows each weather set.");
+    EXPECT_EQ(LineOf(report, "fetch")
+                  .rfind("ok: http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&"
+                         "APPID=...cdef answered in ",
+                         0),
+              0u)
+        << text_;
+    EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+    EXPECT_EQ(report.summary, "Skyloom would set the weather to RAIN.");
+    // The request went where the plug-in's goes, through the proxy.
+    ASSERT_EQ(Requests(), 1);
+    EXPECT_EQ(service_.Requests()[0].userAgent, "VORTEL Downloader");
+    EXPECT_NE(text_.find("\nSkyloom would set the weather to RAIN.\n"), std::string::npos) << text_;
+}
+
+TEST_F(CheckerTest, SettingsAreToldInWords) {
+    struct Row {
+        const char* name;
+        void (*change)(SettingsFile&);
+        const char* expected;
+    } rows[] = {
+        {"off at start, no hold key, the built-in key, quiet",
+         [](SettingsFile& s) {
+             s.enabled = "0";
+             s.holdKey = "-1";
+             s.pressKey = "0x74";
+             s.apiKey = "";
+             s.logWhenGetSetWeather = "0";
+             s.notifyWhenSetWeather = "0";
+         },
+         "ok: off at start (F5 switches it on); LOCATION \"London\"; API_KEY empty, so the key built into Skyloom, "
+         "shared by all its players; the log gets problems only; the feed shows problems only."},
+        {"a short key, requests logged, a place with spaces",
+         [](SettingsFile& s) {
+             s.apiKey = " abc ";
+             s.location = " New York,US";
+             s.logUrlAndResponse = "1";
+         },
+         "ok: on at start (Ctrl+W switches it off and on); LOCATION \" New York,US\"; your own API key (of 5 "
+         "characters), with spaces or line breaks around it, which go to the service as they are; the log gets "
+         "each weather fetched and set, and the request and every reply; the feed shows each weather set."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings_ = SettingsFile{};
+        row.change(settings_);
+        WriteSettings();
+        EXPECT_EQ(LineOf(Check(), "settings"), row.expected);
+    }
+}
+
+TEST_F(CheckerTest, EachRefusalGetsTheMessageThePlugInWouldShow) {
+    struct Row {
+        const char* name;
+        Reply reply;
+        const char* message;
+    } rows[] = {
+        {"invalid key", weather_service::InvalidKeyReply(),
+         "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your own or "
+         "contact the author of the mod (Brannoch)."},
+        {"unknown city", weather_service::CityNotFoundReply(), "openweathermap.org error 404"},
+        {"not found city",
+         {200, "Error: Not found city"},
+         "openweathermap.org did not find the desired city, please check for spelling errors"},
+        {"server error", {500, "500 /proxy/data/2.5/weather"}, "openweathermap.org internal server error 500"},
+        {"401",
+         {401, "code 401"},
+         "Too many requests to API key, please sign up at openweathermap.org, go to "
+         "home.openweathermap.org/api_keys, copy the API key, and then paste it into Skyloom.xml between "
+         "<API_KEY> and </API_KEY>"},
+        {"a login page",
+         {200, "<html>Sign in to the hotel network</html>"},
+         "openweathermap.org did not return weather data. Returned string: <html>Sign in to the hotel "
+         "network</html>"},
+        {"no code",
+         {200, "<current><city/></current>"},
+         "openweathermap.org returned weather data without a condition code. Returned string: "
+         "<current><city/></current>"},
+        {"a code that is no number",
+         {200, "<current><weather number=\"rain\"/></current>"},
+         "openweathermap.org returned the condition code \"rain\", which is not a usable number (invalid stoi "
+         "argument)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer(row.reply);
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 1);
+        EXPECT_EQ(LineOf(report, "fetch").rfind("ok: ", 0), 0u) << text_;
+        EXPECT_EQ(LineOf(report, "reply"), std::string("PROBLEM: Skyloom would log and post \"") + row.message +
+                                               "\" (README.txt, under MESSAGES, says what to do).");
+        EXPECT_EQ(report.summary.rfind("Skyloom would not set the weather: the weather service's reply: \"", 0), 0u)
+            << report.summary;
+    }
+}
+
+TEST_F(CheckerTest, ACodeOutsideTheTableSetsNothing) {
+    Answer(weather_service::WeatherReply(731));
+    check::Report report = Check();
+    EXPECT_EQ(report.exitStatus, 1);
+    EXPECT_EQ(LineOf(report, "reply"),
+              "PROBLEM: condition 731 (" + weather_service::ConditionDescription(731) +
+                  ") is not in Skyloom's table: it would leave the game's weather as it is until the service "
+                  "reports one that is.");
+    EXPECT_EQ(report.summary, "Skyloom would not set the weather: condition 731 is not in Skyloom's table.");
+}
+
+TEST_F(CheckerTest, FailedDownloadsSayWhy) {
+    Reply silent = weather_service::WeatherReply(500);
+    silent.sendOnly = 0;
+    silent.end = Reply::End::kHold;
+    struct Row {
+        const char* name;
+        Reply reply;
+        const char* why;
+    } rows[] = {
+        {"over 2000 bytes",
+         {200, std::string(2001, ' ')},
+         "the reply was over 2000 bytes, which is no reply of the weather service (a public network's login page, "
+         "for instance)"},
+        {"a silent server", silent, "no answer within the time-out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer(row.reply);
+        check::Report report = Check();
+        service_.ReleaseHeld();
+        EXPECT_EQ(report.exitStatus, 1);
+        const std::string fetch = LineOf(report, "fetch");
+        EXPECT_NE(fetch.find(std::string(" failed after ")), std::string::npos) << fetch;
+        EXPECT_NE(fetch.find(std::string(": ") + row.why +
+                             ". Skyloom shows nothing then and tries again a minute "
+                             "later."),
+                  std::string::npos)
+            << fetch;
+        EXPECT_EQ(LineOf(report, "reply"), "PROBLEM: none came.");
+        EXPECT_EQ(
+            report.summary,
+            std::string("Skyloom would not set the weather: no reply from the weather service (") + row.why + ").");
+    }
+
+    // Nothing listening where the requests go.
+    SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
+    const std::string fetch = LineOf(Check(), "fetch");
+    EXPECT_NE(fetch.find(": no connection could be made: no network, or a firewall or proxy in the way."),
+              std::string::npos)
+        << fetch;
+}
+
+TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) {
+    struct Row {
+        const char* name;
+        std::string file;  // empty: no Skyloom.xml
+        const char* line;
+        const char* summary;
+    } rows[] = {
+        {"missing", "",
+         "PROBLEM: Skyloom would post \"Skyloom.xml could not be read: the file was not found or could not be "
+         "opened\" and stay off until the game is restarted. Copy Skyloom.xml from the zip into this folder, beside "
+         "Skyloom.asi.",
+         "Skyloom would not set the weather: Skyloom.xml: \"Skyloom.xml could not be read: the file was not found or "
+         "could not be opened\"."},
+        {"broken", "<SETTINGS><ENABLED_ON_STARTUP>1</SETTINGS>",
+         "PROBLEM: Skyloom would post \"Skyloom.xml is not well-formed XML: ", nullptr},
+        {"an element missing", SettingsFile{}.Without("LOCATION").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION is missing from SETTINGS\" and stay off "
+         "until the game is restarted. Compare the file with the Skyloom.xml from the zip, or start again from that "
+         "one.",
+         nullptr},
+        {"a word for a number", SettingsFile{}.With("LOG_URL_AND_RESPONSE", "true").Text(),
+         "PROBLEM: Skyloom would post \"invalid stoi argument\" (the value of LOG_URL_AND_RESPONSE is not a number "
+         "Skyloom can read) and stay off until the game is restarted. Write a number there, as the comments in "
+         "Skyloom.xml show (1, 0, 17, 0x57).",
+         "Skyloom would not set the weather: Skyloom.xml: \"invalid stoi argument\"."},
+        {"a number too large", SettingsFile{}.With("HOLD_KEY", "2147483648").Text(),
+         "PROBLEM: Skyloom would post \"stoi argument out of range\" (the value of HOLD_KEY is not a number Skyloom "
+         "can read)",
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(game_ / "Skyloom.xml");
+        noSettings_ = row.file.empty();
+        if (!row.file.empty()) Write("Skyloom.xml", row.file);
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 1);
+        EXPECT_EQ(LineOf(report, "settings").rfind(row.line, 0), 0u) << LineOf(report, "settings");
+        if (row.summary != nullptr) {
+            EXPECT_EQ(report.summary, row.summary);
+        }
+        EXPECT_EQ(LineOf(report, "fetch"), "PROBLEM: not tried: Skyloom.xml must be right first.");
+        EXPECT_EQ(Requests(), 0);
+    }
+}
+
+TEST_F(CheckerTest, TheFolderHoldsTheScriptHookAndOneCopyOfSkyloom) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // besides Skyloom.xml
+        const char* line;
+        const char* stops;  // null: nothing stops it
+    } rows[] = {
+        {"another mod beside it",
+         {{"ScriptHookV.dll", "MZ"}, {"Skyloom.asi", "MZ"}, {"OtherMod.asi", "MZ"}},
+         "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.",
+         nullptr},
+        {"the diagnostic build alone",
+         {{"ScriptHookV.dll", "MZ"}, {"Skyloom-diag.asi", "MZ"}},
+         "ok: ScriptHookV.dll and Skyloom-diag.asi are here, one copy of Skyloom.",
+         nullptr},
+        {"no Skyloom.asi",
+         {{"ScriptHookV.dll", "MZ"}, {"OtherMod.asi", "MZ"}},
+         "PROBLEM: Skyloom.asi is not here: copy it from the zip into this folder, beside ScriptHookV.dll.",
+         "Skyloom.asi is not in the folder"},
+        {"both builds",
+         {{"ScriptHookV.dll", "MZ"}, {"Skyloom-diag.asi", "MZ"}, {"Skyloom.asi", "MZ"}},
+         "PROBLEM: Skyloom.asi and Skyloom-diag.asi are both Skyloom:",
+         "2 copies of Skyloom are installed"},
+        {"a renamed copy",
+         {{"ScriptHookV.dll", "MZ"}, {"Skyloom.asi", "MZ"}, {"weather (1).ASI", PluginBytes()}},
+         "PROBLEM: Skyloom.asi and weather (1).ASI are both Skyloom:",
+         "2 copies of Skyloom are installed"},
+        {"no script hook",
+         {{"Skyloom.asi", "MZ"}},
+         "PROBLEM: ScriptHookV.dll is not here, so nothing would load Skyloom:",
+         "the script hook is not in the folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& entry : fs::directory_iterator(game_))
+            if (entry.path().filename() != "Skyloom.xml") fs::remove(entry.path());
+        for (const auto& [name, bytes] : row.files) Write(name, bytes);
+        check::Report report = Check();
+        EXPECT_EQ(LineOf(report, "folder").rfind(row.line, 0), 0u) << LineOf(report, "folder");
+        // The rest is checked all the same.
+        EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+        if (row.stops == nullptr) {
+            EXPECT_EQ(report.exitStatus, 0);
+        } else {
+            EXPECT_EQ(report.exitStatus, 1);
+            EXPECT_EQ(report.summary, std::string("Skyloom would not set the weather: ") + row.stops + ".");
+        }
+    }
+}
+
+TEST_F(CheckerTest, OnLinuxASimulatorGameFolderNeedsOnlyItsSettings) {
+    fs::remove(game_ / "ScriptHookV.dll");
+    fs::remove(game_ / "Skyloom.asi");
+    layout_.simulatorPlugin = game_.parent_path() / "bin" / "Skyloom.so";
+    check::Report report = Check();
+    EXPECT_EQ(LineOf(report, "folder").rfind("PROBLEM: skyloom-sim's game folder, but there is no plug-in at ", 0), 0u)
+        << text_;
+    EXPECT_EQ(report.exitStatus, 1);
+
+    fs::create_directories(game_.parent_path() / "bin");
+    TempWorkingDirectory::Write(layout_.simulatorPlugin->string(),
+                                "\x7f"
+                                "ELF");
+    report = Check();
+    EXPECT_EQ(LineOf(report, "folder"), "ok: skyloom-sim's game folder: skyloom-sim loads " +
+                                            layout_.simulatorPlugin->string() + " into its own script hook.");
+    EXPECT_EQ(report.exitStatus, 0);
+}
+
+// The program itself: its folder argument, its exit status, its usage.
+TEST(CheckerProgramTest, ChecksTheFolderItIsGivenAndSaysHowItIsUsed) {
+    TempWorkingDirectory workdir{"skyloom-check-program"};
+    auto run = [](std::vector<std::string> args) {
+        args.insert(args.begin(), SKYLOOM_CHECK_PATH);
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&files);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    fs::create_directories("empty");
+    SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
+    EXPECT_EQ(run({"empty"}), 1);
+    const std::string out = TempWorkingDirectory::Read("out.txt");
+    EXPECT_EQ(
+        out.rfind(
+            "skyloom-check " SKYLOOM_VERSION ": the game folder " + (fs::current_path() / "empty").string() + "\n", 0),
+        0u)
+        << out;
+    EXPECT_NE(out.find("\nSkyloom would not set the weather: "), std::string::npos) << out;
+    EXPECT_EQ(run({"one", "two"}), 2);
+    EXPECT_EQ(run({"--help"}), 2);
+    EXPECT_EQ(TempWorkingDirectory::Read("err.txt"), "usage: skyloom-check [FOLDER]\n");
+}
+
+}  // namespace

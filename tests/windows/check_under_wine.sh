@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# skyloom-check.exe under Wine, in a game folder of its own, reaching the
+# weather service program of the Linux build through Wine's WinInet and
+# http_proxy: what it prints and its exit status.
+#
+#   check_under_wine.sh WINE_RUN CHECK_EXE PLUGIN SERVICE_PROGRAM CASE WORK_DIR
+# CASE: rain (a weather reply), refusal (the service refuses the key),
+# two-copies (a weather reply, but Skyloom installed twice).
+set -euo pipefail
+wine_run=$1 check=$2 plugin=$3 service=$4 case=$5 work=$6
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ ! -x "$service" ]; then
+  echo "no weather service program at $service: build the linux preset first" >&2
+  exit 1
+fi
+rm -rf "$work" && mkdir -p "$work/game"
+cd "$work"
+# A game folder as a player makes it: the script hook, the plug-in, its
+# settings, and the checker copied in beside them.
+cp "$here/Skyloom.xml" "$check" "$plugin" game/
+: >game/ScriptHookV.dll
+[ "$case" != two-copies ] || cp "$plugin" "game/Skyloom (copy).asi"
+
+case $case in
+  rain | two-copies) "$service" --code 500 --port-file port >service.out 2>&1 & ;;
+  refusal) "$service" --refuse invalid-key --port-file port >service.out 2>&1 & ;;
+  *) echo "unknown case $case" >&2; exit 2 ;;
+esac
+service_pid=$!
+trap 'kill $service_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s port ] && break; sleep 0.1; done
+[ -s port ] || { echo "the weather service did not start" >&2; cat service.out >&2; exit 1; }
+export http_proxy="http://127.0.0.1:$(cat port)"
+
+# No folder given: it checks the folder it was copied into. No input: it
+# does not wait for Enter.
+status=0
+"$wine_run" game/skyloom-check.exe </dev/null >check.out 2>&1 || status=$?
+tr -d '\r' <check.out | tee out.txt
+expect() { grep -qF -- "$1" out.txt || { echo "missing: $1" >&2; exit 1; }; }
+case $case in
+  rain)
+    [ "$status" -eq 0 ] || { echo "exit status $status, 0 expected" >&2; exit 1; }
+    expect "ok       folder    ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom."
+    expect "ok       reply     condition 500 (light rain): Skyloom would set the weather to RAIN."
+    expect "Skyloom would set the weather to RAIN."
+    ;;
+  refusal)
+    [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
+    expect "PROBLEM  reply     Skyloom would log and post \"Invalid API key, if you entered your own check"
+    expect "Skyloom would not set the weather: the weather service's reply: \"Invalid API key"
+    ;;
+  two-copies)
+    [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
+    expect "PROBLEM  folder    Skyloom.asi and Skyloom (copy).asi are all Skyloom"
+    expect "Skyloom would not set the weather: 2 copies of Skyloom are installed."
+    ;;
+esac
+! grep -q "7c04a9d3b2e8f1605d4c3a2b9e8f7d61" out.txt || { echo "the key was printed whole" >&2; exit 1; }
+[ ! -e game/Skyloom.log ] || { echo "the check wrote a log" >&2; exit 1; }
+echo "skyloom-check under Wine passed ($case)"
