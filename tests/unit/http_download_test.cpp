@@ -19,11 +19,13 @@ struct Result {
     bool ok = false;
     std::string body;  // with the byte past the end, which must be the NUL
     uint64_t length = 99;
+    DownloadFailure failure;
 };
 
 Result Download() {
     Result result;
-    char* buffer = HttpDownload("http://weather.test/data?q=a b", &result.length);
+    result.failure.step = DownloadFailure::Step::kGrow;  // anything but what a success leaves
+    char* buffer = HttpDownload("http://weather.test/data?q=a b", &result.length, &result.failure);
     result.ok = buffer != nullptr;
     if (buffer != nullptr) {
         result.body.assign(buffer, result.length + 1);
@@ -32,7 +34,7 @@ Result Download() {
     return result;
 }
 
-TEST(HttpDownloadTest, MakesTheFourCallsAsWinInetExpectsThem) {
+TEST(HttpDownloadTest, MakesItsCallsAsWinInetExpectsThem) {
     fake_wininet::SetBody("<current>hello</current>");
     Result result = Download();
     ASSERT_TRUE(result.ok);
@@ -95,6 +97,7 @@ TEST(HttpDownloadTest, BodiesUpToTheLimitComeBackWholeAndTerminated) {
         fake_wininet::SetBody(row.body, row.chunk);
         Result result = Download();
         ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.failure.step, DownloadFailure::Step::kNone);
         EXPECT_EQ(result.length, row.body.size());
         EXPECT_EQ(result.body, row.body + '\0');
         EXPECT_EQ(fake_wininet::Recorded().openHandles, 0);
@@ -103,22 +106,29 @@ TEST(HttpDownloadTest, BodiesUpToTheLimitComeBackWholeAndTerminated) {
 
 // ASan's leak check covers the buffer; the record covers the handles.
 TEST(HttpDownloadTest, EveryFailureClosesWhatWasOpenedAndReturnsNothing) {
+    using Step = DownloadFailure::Step;
     struct Row {
         const char* name;
         Script script;
         std::vector<std::string> closed;
+        Step step;  // where the download says it failed
     } rows[] = {
-        {"session fails", {true, false, {}}, {}},
-        {"URL fails", {false, true, {}}, {"session"}},
-        {"first read fails", {false, false, {{"", true}}}, {"request", "session"}},
-        {"read fails midway", {false, false, {{"<current>", false}, {"", true}}}, {"request", "session"}},
-        {"2001 bytes in one read", {false, false, {{std::string(2001, 'x'), false}}}, {"request", "session"}},
+        {"session fails", {true, false, {}}, {}, Step::kSession},
+        {"URL fails", {false, true, {}}, {"session"}, Step::kOpen},
+        {"first read fails", {false, false, {{"", true}}}, {"request", "session"}, Step::kRead},
+        {"read fails midway", {false, false, {{"<current>", false}, {"", true}}}, {"request", "session"}, Step::kRead},
+        {"2001 bytes in one read",
+         {false, false, {{std::string(2001, 'x'), false}}},
+         {"request", "session"},
+         Step::kTooLong},
         {"2001 bytes, the last read crosses",
          {false, false, {{std::string(1500, 'x'), false}, {std::string(501, 'y'), false}}},
-         {"request", "session"}},
+         {"request", "session"},
+         Step::kTooLong},
         {"2001 bytes, a last read of one byte",
          {false, false, {{std::string(2000, 'x'), false}, {"y", false}}},
-         {"request", "session"}},
+         {"request", "session"},
+         Step::kTooLong},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,6 +136,7 @@ TEST(HttpDownloadTest, EveryFailureClosesWhatWasOpenedAndReturnsNothing) {
         Result result = Download();
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.length, 0u);
+        EXPECT_EQ(result.failure.step, row.step);
         auto record = fake_wininet::Recorded();
         EXPECT_EQ(record.closed, row.closed);
         EXPECT_EQ(record.openHandles, 0);

@@ -271,12 +271,26 @@ TEST_F(WinInetTest, OpenFailsWhenTheRequestCannotBeMade) {
         reply.location = refused;
         return reply;
     });
-    for (const std::string& url : {refused, Local("/to-gone"), std::string("not a url"), std::string(""),
-                                   std::string("http://weather.invalid/data/2.5/weather")}) {
+    // Why, as WinInet tells it; 0 where any error will do.
+    const std::pair<std::string, DWORD> cases[] = {
+        {refused, ERROR_INTERNET_CANNOT_CONNECT},
+        {Local("/to-gone"), ERROR_INTERNET_CANNOT_CONNECT},
+        {"not a url", 0},
+        {"", 0},
+        {"http://weather.invalid/data/2.5/weather", ERROR_INTERNET_NAME_NOT_RESOLVED},
+    };
+    for (const auto& [url, error] : cases) {
         SCOPED_TRACE(url);
+        SetLastError(0);
         EXPECT_EQ(Open(url), nullptr);
+        if (error != 0) {
+            EXPECT_EQ(GetLastError(), error);
+        } else {
+            EXPECT_NE(GetLastError(), 0u);
+        }
     }
     EXPECT_EQ(InternetOpenUrlA(session_, nullptr, nullptr, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(WinInetTest, OpenFailsWhenTheServerClosesBeforeReplying) {
@@ -409,13 +423,17 @@ TEST_F(WinInetTest, ATimeOutSetOnTheSessionEndsEveryStallAsAFailure) {
         SCOPED_TRACE(row.name);
         Serve([&row](const Request&) { return row.reply; });
         DWORD before = GetTickCount();
+        SetLastError(0);
         HINTERNET request = Open(Local("/stall"));
         EXPECT_EQ(request != nullptr, row.opens);
-        if (request != nullptr) {
+        if (request == nullptr) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+        } else {
             Download download = ReadAll(request, 4096);
             // Windows documents a read that times out as failing, where Wine
             // returns what came as a success.
             EXPECT_TRUE(download.failed);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
             EXPECT_EQ(download.body, std::string(row.bodyBeforeStall, 'b'));
             EXPECT_TRUE(InternetCloseHandle(request));
         }
@@ -465,7 +483,9 @@ TEST_F(WinInetTest, OnlyTheTimeOutOptionsAreTaken) {
     DWORD value = 1000;
     EXPECT_TRUE(InternetSetOptionA(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value));
     EXPECT_FALSE(InternetSetOptionA(session_, 999, &value, sizeof value));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPTION));
     EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, 2));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_BAD_OPTION_LENGTH));
     EXPECT_FALSE(InternetSetOptionA(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, nullptr, sizeof value));
     EXPECT_FALSE(InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof value));
 }
@@ -520,6 +540,7 @@ TEST_F(WinInetTest, CallsOnTheWrongKindOfHandleFail) {
     DWORD read = 0xDEAD;
     EXPECT_FALSE(InternetReadFile(session_, buffer, sizeof buffer, &read));
     EXPECT_EQ(read, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(InternetReadFile(nullptr, buffer, sizeof buffer, &read));
     EXPECT_FALSE(InternetCloseHandle(nullptr));
     EXPECT_EQ(InternetOpenUrlA(nullptr, "http://127.0.0.1:1/", nullptr, 0, 0, 0), nullptr);
