@@ -1,23 +1,23 @@
-// WinInet's synchronous calls over libcurl: a session carries the agent, a
-// request is one transfer on a multi handle of its own, and the body is
-// pulled by InternetReadFile rather than read ahead. Between reads the
+// WinInet's synchronous calls over libcurl: a session carries the agent and
+// the time-outs; a request is a multi handle of its own with one transfer a
+// URL (the one opened, then one for each redirect followed), and the body of
+// the last is pulled by InternetReadFile rather than read ahead. Between reads the
 // transfer stands still (paused, or simply not driven), so the server waits
 // on a full socket as it would for a slow WinInet reader.
 #include <curl/curl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <set>
 #include <string>
 
 #include "win_api.h"
-#include "wininet_control.h"
+#include "wininet_stalls.h"
 
 namespace {
 
@@ -43,78 +43,81 @@ struct Session : Handle {
     Timeouts timeouts;
 };
 
-struct Request : Handle {
-    Request() : Handle(Kind::kRequest) {}
-    ~Request() {
-        if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        if (multi != nullptr) curl_multi_cleanup(multi);
+// The caller's buffer for the length of one InternetReadFile.
+struct ReadBuffer {
+    char* destination = nullptr;
+    size_t capacity = 0;
+    size_t filled = 0;
+};
+
+// One exchange with the server for one URL: the URL the caller opened, and
+// one more for each redirect followed, so nothing of one response carries
+// over into the next. Its curl handle runs on its request's multi handle,
+// whose connections it may reuse.
+struct Transfer {
+    Transfer(CURLM* multi, std::string url, const Timeouts* timeouts)
+        : multi(multi), url(std::move(url)), timeouts(timeouts) {}
+    ~Transfer() {
+        if (easy == nullptr) return;
+        if (added) curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
     }
-    CURLM* multi = nullptr;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURLM* multi;
     CURL* easy = nullptr;
-    Timeouts timeouts;
+    bool added = false;
+    std::string url;
+    const Timeouts* timeouts;  // its request's, which may change while it runs
     // Set whenever the server sent anything, or the connection came to
     // stand, with the tick of that moment.
     bool progressed = false;
     DWORD eventTick = 0;
     // What the connection's socket had received when last looked at.
     uint64_t bytesReceived = 0;
-    // A header line came in this transfer; without one the response has no
-    // status line, and its first line, taken for one, is not the body.
+    // A header line came; without one the response has no status line, and
+    // its first line, taken for one, is not the body.
     bool sawHeader = false;
     bool firstLineDropped = false;
-    // The transfer has its connection and is about to send the request.
+    // The connection stands and the request is about to be sent.
     bool connected = false;
-
-    // The URL of the transfer now, after any redirects followed.
-    std::string url;
-    // Headers of the response the transfer ends on (not a redirect or an
-    // interim 1xx) have all arrived.
+    // The headers of the response the transfer ends on (not an interim 1xx)
+    // have all arrived.
     bool headersDone = false;
-    // The Location of the response whose headers are arriving.
+    // The Location of the response whose headers are arriving, and where a
+    // redirect that is to be followed leads (the transfer then ends).
     std::string location;
-    // Where a redirect that is to be followed leads; the transfer is ended
-    // and a new one started there.
     std::string redirectTo;
-    // The socket of the transfer's connection, as curl made it; and while
-    // the transfer waits on it, that socket again.
+    // The socket of the transfer's connection, as curl made it.
     curl_socket_t socket = CURL_SOCKET_BAD;
-    curl_socket_t waitingOn = CURL_SOCKET_BAD;
-
-    // The reader's buffer while InternetReadFile drives the transfer.
-    char* destination = nullptr;
-    size_t capacity = 0;
-    size_t filled = 0;
+    // The read being served, if any.
+    ReadBuffer* reader = nullptr;
     // The rest of a piece that did not fit the reader's buffer; drained
     // before the transfer is driven again, so it never holds more than the
     // one piece curl handed over.
     std::string pending;
     size_t pendingOffset = 0;
     bool paused = false;
-
     bool done = false;
     CURLcode result = CURLE_OK;
 };
 
+// A request handle: the multi handle its transfers run on, and the transfer
+// whose response is the caller's.
+struct Request : Handle {
+    Request() : Handle(Kind::kRequest) {}
+    ~Request() {
+        transfer.reset();
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
+    CURLM* multi = nullptr;
+    Timeouts timeouts;
+    std::unique_ptr<Transfer> transfer;
+};
+
 std::once_flag curlInitOnce;
 bool curlReady = false;
-
-// Requests whose thread is waiting on the server, for hosts that must know
-// when a download has nothing left to read (see wininet_control.h).
-std::mutex waitingMutex;
-std::set<Request*> waiting;
-
-void StartWaiting(Request* request) {
-    std::lock_guard<std::mutex> lock(waitingMutex);
-    request->waitingOn = request->socket;
-    waiting.insert(request);
-}
-
-void StopWaiting(Request* request) {
-    std::lock_guard<std::mutex> lock(waitingMutex);
-    waiting.erase(request);
-    request->waitingOn = CURL_SOCKET_BAD;
-}
 
 // WinInet follows at most this many redirects here; Wine's follows a loop
 // for ever.
@@ -126,38 +129,38 @@ bool InitCurl() {
 }
 
 size_t OnBody(char* piece, size_t size, size_t count, void* user) {
-    auto* request = static_cast<Request*>(user);
-    request->progressed = true;
-    request->eventTick = GetTickCount();
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->progressed = true;
+    transfer->eventTick = GetTickCount();
     const size_t whole = size * count;
-    size_t room = request->capacity - request->filled;
+    ReadBuffer* reader = transfer->reader;
     // Nobody is asking (the open is still waiting for headers) or the
     // reader's buffer is full: curl keeps the piece and stops receiving.
-    if (room == 0) {
-        request->paused = true;
+    if (reader == nullptr || reader->filled == reader->capacity) {
+        transfer->paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
     // WinInet reads the first line of a response without a status line as
     // its status line, and returns only the bytes after it.
     char* data = piece;
     size_t length = whole;
-    if (!request->sawHeader && !request->firstLineDropped) {
+    if (!transfer->sawHeader && !transfer->firstLineDropped) {
         const void* newline = std::memchr(data, '\n', length);
         if (newline == nullptr) return whole;
-        request->firstLineDropped = true;
+        transfer->firstLineDropped = true;
         size_t skipped = static_cast<const char*>(newline) + 1 - data;
         data += skipped;
         length -= skipped;
         if (length == 0) return whole;
     }
-    size_t taken = std::min(room, length);
-    std::memcpy(request->destination + request->filled, data, taken);
-    request->filled += taken;
+    size_t taken = std::min(reader->capacity - reader->filled, length);
+    std::memcpy(reader->destination + reader->filled, data, taken);
+    reader->filled += taken;
     // A piece can only be accepted whole, so its tail waits here. The buffer
     // is full now, so any further piece is paused rather than appended.
     if (taken < length) {
-        request->pending.assign(data + taken, length - taken);
-        request->pendingOffset = 0;
+        transfer->pending.assign(data + taken, length - taken);
+        transfer->pendingOffset = 0;
     }
     return whole;
 }
@@ -188,16 +191,16 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
 }
 
 size_t OnHeader(char* line, size_t size, size_t count, void* user) {
-    auto* request = static_cast<Request*>(user);
-    request->progressed = true;
-    request->eventTick = GetTickCount();
-    request->sawHeader = true;
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->progressed = true;
+    transfer->eventTick = GetTickCount();
+    transfer->sawHeader = true;
     size_t length = size * count;
     if (StartsWithNoCase(line, length, "location:")) {
         std::string value(line + 9, length - 9);
         size_t begin = value.find_first_not_of(" \t");
         size_t end = value.find_last_not_of(" \t\r\n");
-        request->location = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
+        transfer->location = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
     }
     bool blank = (length == 2 && line[0] == '\r') || (length == 1 && line[0] == '\n');
     if (!blank) return length;
@@ -206,16 +209,16 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     // so its body is not the caller's. Every other response is the caller's,
     // a redirect WinInet refuses to follow (to file://, ftp://) included.
     long status = 0;
-    curl_easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     std::string location;
-    location.swap(request->location);
+    location.swap(transfer->location);
     if (status / 100 == 1) return length;
     if (status / 100 == 3 && !location.empty()) {
-        request->redirectTo = FollowableRedirect(request->url, location);
+        transfer->redirectTo = FollowableRedirect(transfer->url, location);
         // Ends this transfer at once: its body is not wanted.
-        if (!request->redirectTo.empty()) return 0;
+        if (!transfer->redirectTo.empty()) return 0;
     }
-    request->headersDone = true;
+    transfer->headersDone = true;
     return length;
 }
 
@@ -231,31 +234,31 @@ uint64_t SocketBytesReceived(curl_socket_t socket) {
 
 // One round of the transfer: does what can be done now, then waits for the
 // socket or curl's own timers unless the caller already has what it waits for.
-void Drive(Request* request, bool (*satisfied)(const Request*)) {
+void Drive(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
     int running = 0;
-    curl_multi_perform(request->multi, &running);
+    curl_multi_perform(transfer->multi, &running);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(request->multi, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(transfer->multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
-        request->done = true;
-        request->result = message->data.result;
+        transfer->done = true;
+        transfer->result = message->data.result;
     }
-    if (request->done || satisfied(request)) return;
+    if (transfer->done || satisfied(transfer)) return;
     // The bound only makes curl look again; curl's own timers come first.
     // Time-outs are counted on GetTickCount, which a host may drive as
     // virtual time, so a waiting transfer looks at it often.
-    const Timeouts& t = request->timeouts;
+    const Timeouts& t = *transfer->timeouts;
     bool timed = t.connect != 0 || t.send != 0 || t.receive != 0;
-    StartWaiting(request);
-    curl_multi_poll(request->multi, nullptr, 0, timed ? 20 : 1000, nullptr);
-    StopWaiting(request);
+    NoteWaiting(transfer, transfer->socket);
+    curl_multi_poll(transfer->multi, nullptr, 0, timed ? 20 : 1000, nullptr);
+    NoteWaitOver(transfer);
 }
 
 // How a transfer that ended went: a body cut short by the server (fewer
 // bytes than announced, or a close inside a chunk) is what WinInet returns
 // as the whole reply.
-bool EndedWell(const Request* request) {
-    return request->result == CURLE_OK || (request->result == CURLE_PARTIAL_FILE && request->headersDone);
+bool EndedWell(const Transfer* transfer) {
+    return transfer->result == CURLE_OK || (transfer->result == CURLE_PARTIAL_FILE && transfer->headersDone);
 }
 
 // What WinInet says, through GetLastError, of a transfer that did not end well.
@@ -299,32 +302,32 @@ HINTERNET FailHandle(DWORD error) {
 // The time-out for what the transfer waits for now: the connection, then
 // the server. The send time-out is kept but never runs: a request of ours is
 // one small GET, which the socket takes whole at once.
-DWORD CurrentLimit(const Request* request) {
-    return request->connected ? request->timeouts.receive : request->timeouts.connect;
+DWORD CurrentLimit(const Transfer* transfer) {
+    return transfer->connected ? transfer->timeouts->receive : transfer->timeouts->connect;
 }
 
 // Drives the transfer until satisfied or done. A wait in which the server
 // sends nothing for longer than the time-out of its stage ends the transfer
 // as failed: Windows documents a time-out as failing the call.
-void Await(Request* request, bool (*satisfied)(const Request*)) {
+void Await(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
     DWORD since = GetTickCount();
-    DWORD limit = CurrentLimit(request);
-    while (!request->done && !satisfied(request)) {
-        request->progressed = false;
-        Drive(request, satisfied);
-        uint64_t received = SocketBytesReceived(request->socket);
-        if (received != request->bytesReceived) {
-            request->bytesReceived = received;
-            request->progressed = true;
-            request->eventTick = GetTickCount();
+    DWORD limit = CurrentLimit(transfer);
+    while (!transfer->done && !satisfied(transfer)) {
+        transfer->progressed = false;
+        Drive(transfer, satisfied);
+        uint64_t received = SocketBytesReceived(transfer->socket);
+        if (received != transfer->bytesReceived) {
+            transfer->bytesReceived = received;
+            transfer->progressed = true;
+            transfer->eventTick = GetTickCount();
         }
-        DWORD stage = CurrentLimit(request);
-        if (request->progressed || stage != limit) {
-            since = request->eventTick;
+        DWORD stage = CurrentLimit(transfer);
+        if (transfer->progressed || stage != limit) {
+            since = transfer->eventTick;
             limit = stage;
-        } else if (limit != 0 && GetTickCount() - since >= limit && !request->done && !satisfied(request)) {
-            request->done = true;
-            request->result = CURLE_OPERATION_TIMEDOUT;
+        } else if (limit != 0 && GetTickCount() - since >= limit && !transfer->done && !satisfied(transfer)) {
+            transfer->done = true;
+            transfer->result = CURLE_OPERATION_TIMEDOUT;
         }
     }
 }
@@ -342,24 +345,23 @@ std::string EscapeSpaces(const char* url) {
 }
 
 int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
-    static_cast<Request*>(user)->socket = socket;
+    static_cast<Transfer*>(user)->socket = socket;
     return CURL_SOCKOPT_OK;
 }
 
 int OnConnected(void* user, char*, char*, int, int) {
-    auto* request = static_cast<Request*>(user);
-    request->connected = true;
-    request->eventTick = GetTickCount();
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->connected = true;
+    transfer->eventTick = GetTickCount();
     return CURL_PREREQFUNC_OK;
 }
 
-bool Configure(Request* request, const Session* session, const std::string& url) {
-    CURL* easy = request->easy;
-    request->url = url;
-    request->connected = false;
-    request->sawHeader = false;
-    request->firstLineDropped = false;
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+// Makes the transfer's curl handle for its URL and puts it on the multi
+// handle, where the next Drive starts it. False when curl refuses.
+bool Start(Transfer* transfer, const Session* session) {
+    CURL* easy = transfer->easy = curl_easy_init();
+    if (easy == nullptr) return false;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str()) == CURLE_OK;
     // Pausing needs a network protocol (not file://), and these are the
     // schemes the plug-in reaches the service with.
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -374,26 +376,28 @@ bool Configure(Request* request, const Session* session, const std::string& url)
     ok = ok && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     if (session->hasAgent) ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, session->agent.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocket) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, request) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer) == CURLE_OK;
     // The proxy comes from http_proxy and no_proxy, which curl reads itself
     // when CURLOPT_PROXY is left alone: that is what PRECONFIG means here.
-    return ok;
+    if (!ok || curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) return false;
+    transfer->added = true;
+    return true;
 }
 
-size_t TakePending(Request* request, char* buffer, size_t size) {
-    size_t taken = std::min(size, request->pending.size() - request->pendingOffset);
-    std::memcpy(buffer, request->pending.data() + request->pendingOffset, taken);
-    request->pendingOffset += taken;
-    if (request->pendingOffset == request->pending.size()) {
-        request->pending.clear();
-        request->pending.shrink_to_fit();
-        request->pendingOffset = 0;
+size_t TakePending(Transfer* transfer, char* buffer, size_t size) {
+    size_t taken = std::min(size, transfer->pending.size() - transfer->pendingOffset);
+    std::memcpy(buffer, transfer->pending.data() + transfer->pendingOffset, taken);
+    transfer->pendingOffset += taken;
+    if (transfer->pendingOffset == transfer->pending.size()) {
+        transfer->pending.clear();
+        transfer->pending.shrink_to_fit();
+        transfer->pendingOffset = 0;
     }
     return taken;
 }
@@ -416,41 +420,32 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
     auto* session = static_cast<Session*>(sessionHandle);
     if (session == nullptr || session->kind != Kind::kSession) return FailHandle(ERROR_INVALID_HANDLE);
     if (url == nullptr) return FailHandle(ERROR_INVALID_PARAMETER);
-    auto* request = new (std::nothrow) Request;
+    std::unique_ptr<Request> request(new (std::nothrow) Request);
     if (request == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
     request->timeouts = session->timeouts;
     request->multi = curl_multi_init();
-    request->easy = curl_easy_init();
-    if (request->multi == nullptr || request->easy == nullptr || !Configure(request, session, EscapeSpaces(url)) ||
-        curl_multi_add_handle(request->multi, request->easy) != CURLM_OK) {
-        delete request;
-        return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
-    }
+    if (request->multi == nullptr) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     // Until the response has begun, so that failing to connect, or a broken
     // redirect, shows here. Body arriving meanwhile pauses the transfer (no
     // reader yet).
-    auto begun = [](const Request* r) { return r->headersDone || r->paused; };
+    auto begun = [](const Transfer* t) { return t->headersDone || t->paused; };
+    std::string next = EscapeSpaces(url);
     for (int redirects = 0;; ++redirects) {
-        Await(request, begun);
-        if (request->redirectTo.empty()) break;
-        std::string next;
-        next.swap(request->redirectTo);
-        curl_multi_remove_handle(request->multi, request->easy);
-        curl_easy_reset(request->easy);
-        request->done = false;
-        request->result = CURLE_OK;
-        if (redirects == kMaxRedirects || !Configure(request, session, next) ||
-            curl_multi_add_handle(request->multi, request->easy) != CURLM_OK) {
-            delete request;
-            return FailHandle(ERROR_HTTP_REDIRECT_FAILED);
+        std::unique_ptr<Transfer> transfer(new (std::nothrow) Transfer(request->multi, next, &request->timeouts));
+        if (transfer == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
+        if (!Start(transfer.get(), session))
+            return FailHandle(redirects == 0 ? ERROR_INTERNET_INTERNAL_ERROR : ERROR_HTTP_REDIRECT_FAILED);
+        Await(transfer.get(), begun);
+        if (transfer->redirectTo.empty()) {
+            request->transfer = std::move(transfer);
+            break;
         }
+        if (redirects == kMaxRedirects) return FailHandle(ERROR_HTTP_REDIRECT_FAILED);
+        next = transfer->redirectTo;
     }
-    if (request->done && !EndedWell(request)) {
-        DWORD error = ErrorOf(request->result);
-        delete request;
-        return FailHandle(error);
-    }
-    return request;
+    const Transfer& response = *request->transfer;
+    if (response.done && !EndedWell(&response)) return FailHandle(ErrorOf(response.result));
+    return request.release();
 }
 
 extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
@@ -459,28 +454,24 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     if (request == nullptr || request->kind != Kind::kRequest) return Fail(ERROR_INVALID_HANDLE);
     if (bytesRead == nullptr || (buffer == nullptr && bytesToRead != 0)) return Fail(ERROR_INVALID_PARAMETER);
     if (bytesToRead == 0) return TRUE;
+    Transfer* transfer = request->transfer.get();
     auto* out = static_cast<char*>(buffer);
-    if (!request->pending.empty()) {
-        *bytesRead = static_cast<DWORD>(TakePending(request, out, bytesToRead));
+    if (!transfer->pending.empty()) {
+        *bytesRead = static_cast<DWORD>(TakePending(transfer, out, bytesToRead));
         return TRUE;
     }
-    request->destination = out;
-    request->capacity = bytesToRead;
-    request->filled = 0;
-    auto hasBytes = [](const Request* r) { return r->filled > 0; };
-    if (request->paused) {
-        request->paused = false;
+    ReadBuffer read{out, bytesToRead, 0};
+    transfer->reader = &read;
+    if (transfer->paused) {
+        transfer->paused = false;
         // Hands over what curl kept at the pause, before this returns.
-        curl_easy_pause(request->easy, CURLPAUSE_CONT);
+        curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
     }
-    Await(request, hasBytes);
-    size_t filled = request->filled;
-    request->destination = nullptr;
-    request->capacity = 0;
-    request->filled = 0;
-    *bytesRead = static_cast<DWORD>(filled);
-    if (filled > 0 || EndedWell(request)) return TRUE;
-    return Fail(ErrorOf(request->result));
+    Await(transfer, [](const Transfer* t) { return t->reader->filled > 0; });
+    transfer->reader = nullptr;
+    *bytesRead = static_cast<DWORD>(read.filled);
+    if (read.filled > 0 || EndedWell(transfer)) return TRUE;
+    return Fail(ErrorOf(transfer->result));
 }
 
 extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
@@ -506,18 +497,6 @@ extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer
         default:
             return Fail(ERROR_INTERNET_INVALID_OPTION);
     }
-}
-
-extern "C" int SkyloomWinInetStalledRequests() {
-    std::lock_guard<std::mutex> lock(waitingMutex);
-    int stalled = 0;
-    for (const Request* request : waiting) {
-        if (request->waitingOn == CURL_SOCKET_BAD) continue;
-        // Bytes that came but are not read yet, or a close, are no stall.
-        pollfd socket = {request->waitingOn, POLLIN, 0};
-        if (poll(&socket, 1, 0) == 0) ++stalled;
-    }
-    return stalled;
 }
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
