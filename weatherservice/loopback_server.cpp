@@ -95,6 +95,26 @@ Reply PlainReply(int status) {
     return reply;
 }
 
+// The bytes a reply puts on the wire: its raw bytes, or a response built
+// from its status, type, body and redirect; at most sendOnly of them.
+std::string ResponseBytes(const Reply& reply) {
+    std::string response;
+    if (reply.raw) {
+        response = *reply.raw;
+    } else {
+        bool redirect = !reply.location.empty();
+        int status = redirect ? 302 : reply.status;
+        response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+        response += "Content-Type: " + reply.contentType + "\r\n";
+        response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        if (redirect) response += "Location: " + reply.location + "\r\n";
+        response += "Connection: close\r\n\r\n";
+        response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
+    }
+    if (reply.sendOnly < response.size()) response.resize(reply.sendOnly);
+    return response;
+}
+
 // Parses the request line and headers (without the blank line that ends them).
 bool ParseRequest(const std::string& head, Request& request) {
     size_t lineEnd = head.find("\r\n");
@@ -245,49 +265,29 @@ struct Server::State {
         --held;
     }
 
-    void Serve(int client) {
-        std::string head;
-        if (!ReadHead(client, head)) return;
+    // The reply to a request's head: the handler's, once the request is
+    // recorded; a 400 for a head that is no request, a 500 for a handler
+    // that throws.
+    Reply Answer(const std::string& head) {
         Request request;
-        Reply reply;
-        if (ParseRequest(head, request)) {
-            {
-                // Recorded before the handler runs, so a test can see a
-                // request whose reply is still delayed.
-                std::lock_guard<std::mutex> lock(mutex);
-                requests.push_back(request);
-            }
-            try {
-                reply = handler(request);
-            } catch (...) {
-                reply = PlainReply(500);
-            }
-        } else {
-            reply = PlainReply(400);
-        }
-        if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
-
-        std::string response = reply.raw;
-        if (response.empty()) {
-            bool redirect = !reply.location.empty();
-            int status = redirect ? 302 : reply.status;
-            response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
-            response += "Content-Type: " + reply.contentType + "\r\n";
-            response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-            if (redirect) response += "Location: " + reply.location + "\r\n";
-            response += "Connection: close\r\n\r\n";
-            response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
-        }
-        if (reply.sendOnly < response.size()) response.resize(reply.sendOnly);
-
-        Sent sent = SendAll(client, response, reply.dribbleMs);
-        if (sent == Sent::kAbandoned) {
+        if (!ParseRequest(head, request)) return PlainReply(400);
+        {
+            // Recorded before the handler runs, so a test can see a request
+            // whose reply is still delayed.
             std::lock_guard<std::mutex> lock(mutex);
-            ++abandoned;
+            requests.push_back(request);
         }
-        if (sent != Sent::kAll) return;
-        if (reply.end == Reply::End::kHold) return Hold(client);
-        if (reply.end == Reply::End::kReset) {
+        try {
+            return handler(request);
+        } catch (...) {
+            return PlainReply(500);
+        }
+    }
+
+    // Ends the connection the way the reply asks, once its bytes are sent.
+    void End(int client, Reply::End end) {
+        if (end == Reply::End::kHold) return Hold(client);
+        if (end == Reply::End::kReset) {
             // A zero linger makes the close that follows a reset.
             linger abort{1, 0};
             setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -302,6 +302,20 @@ struct Server::State {
             ssize_t got = recv(client, sink, sizeof sink, 0);
             if (got == 0 || (got < 0 && errno != EINTR)) break;
         }
+    }
+
+    // One connection, one request: read, answer, send, end.
+    void Serve(int client) {
+        std::string head;
+        if (!ReadHead(client, head)) return;
+        const Reply reply = Answer(head);
+        if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
+        Sent sent = SendAll(client, ResponseBytes(reply), reply.dribbleMs);
+        if (sent == Sent::kAbandoned) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++abandoned;
+        }
+        if (sent == Sent::kAll) End(client, reply.end);
     }
 };
 

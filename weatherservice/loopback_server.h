@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +46,7 @@ struct Reply {
     std::string location;   // when set: a 302 to this URL, with the body as the 302's own
 
     // How the bytes go out, for clients that must survive a hostile network.
-    std::string raw;  // when set: these bytes exactly, instead of a response built from the above
+    std::optional<std::string> raw;  // these bytes exactly, instead of a response built from the above
     enum class End {
         kClose,  // close the connection (after the client has closed its side)
         kHold,   // keep the connection open and send nothing more, until ReleaseHeld or the client leaves

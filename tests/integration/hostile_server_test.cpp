@@ -140,7 +140,7 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
          Raw(Head(kWeather.size()) + kWeather, Head(kWeather.size()).size() + 12, Reply::End::kReset),
          false,
          {}},
-        {"an empty reply", Raw("x", 0), false, {}},
+        {"an empty reply", Raw(""), false, {}},
         {"a NUL byte before <current>", Raw(Head(withNul.size()) + withNul), false, {"", Returned("abc")}},
         // Not followed: WinInet returns the redirect's own body.
         {"a redirect to file://",

@@ -91,6 +91,8 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
     firstBytes.sendOnly = 10;
     Reply dribbled = raw;
     dribbled.dribbleMs = 1;
+    Reply nothing;
+    nothing.raw = "";
     const std::string invalidKey = weather_service::InvalidKeyReply().body;
     struct Row {
         Reply reply;
@@ -109,9 +111,10 @@ TEST(WeatherServiceTest, RepliesCarryStatusReasonLengthAndClose) {
         {moved,
          "HTTP/1.1 302 Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nLocation: http://elsewhere/x\r\n"
          "Connection: close\r\n\r\nsee there"},
-        {raw, raw.raw},
+        {raw, *raw.raw},
         {firstBytes, "HTTP/1.0 2"},
-        {dribbled, raw.raw},
+        {dribbled, *raw.raw},
+        {nothing, ""},
     };
     for (const auto& row : rows) {
         Server server([&row](const Request&) { return row.reply; });
