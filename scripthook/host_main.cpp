@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(framesRun), static_cast<unsigned long long>(resumes), live);
     std::printf("native calls: %zu, off the script fiber: %zu, errors: %zu\n", hook::Calls().size(),
                 hook::Violations().size(), hook::Errors().size());
-    for (const auto& text : hook::Errors()) std::printf("error: %s\n", text.c_str());
     for (const auto& post : hook::Feed()) std::printf("feed (%d): %s\n", post.flag ? 1 : 0, post.text.c_str());
     hook::UnloadPlugin();
     hook::WaitForPluginThreads(10000);
-    size_t after = hook::RegisteredScripts();
-    std::printf("scripts registered after unload: %zu\n", after);
+    size_t after = hook::LiveScripts();
+    std::printf("scripts running after unload: %zu, errors: %zu\n", after, hook::Errors().size());
+    for (const auto& text : hook::Errors()) std::printf("error: %s\n", text.c_str());
     bool ok = registered == 1 && resumes == framesRun && framesRun >= static_cast<uint64_t>(frames) && live == 1 &&
               hook::Feed().size() >= feedPosts && hook::Violations().empty() && hook::Errors().empty() && after == 0;
     std::printf("%s\n", ok ? "host check passed" : "host check FAILED");

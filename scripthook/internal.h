@@ -17,8 +17,9 @@ struct Script {
     std::function<void()> body;
     uint32_t waitStart = 0;  // tick of its last scriptWait
     uint32_t waitMs = 0;
-    bool ended = false;    // its function returned
-    bool dropped = false;  // unregistered; never run again
+    bool ended = false;     // its function returned
+    bool dropped = false;   // unregistered; never run again
+    bool unloaded = false;  // its module was unloaded by the host; never run again
     RunnerState* runner = nullptr;
 };
 
@@ -29,6 +30,13 @@ void RunnerResume(Script& script);   // host side: runs script until it yields o
 void RunnerYield(Script& script);    // script side: back to the host
 Script* RunnerCurrentScript();       // the script whose stack we are on, or null
 void RunnerAbandon(Script& script);  // the script is never resumed again
+
+// The host unloads a module: its scripts are run no more, but stay
+// registered until its entry unregisters them.
+void StopModuleScripts(HMODULE module);
+// A module's library has been detached: a script it left registered is a
+// fault of the plug-in, recorded as an error, and is dropped.
+void ModuleDetached(HMODULE module);
 
 // Native dispatch into the simulated game. Returns the 64-bit result.
 uint64_t DispatchNative(uint64_t hash, const std::vector<uint64_t>& args, bool onScriptFiber);

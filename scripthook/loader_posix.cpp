@@ -2,6 +2,7 @@
 // each plug-in calls its DllMain, which registers and unregisters its scripts.
 #include <dlfcn.h>
 
+#include <mutex>
 #include <vector>
 
 #include "internal.h"
@@ -13,6 +14,9 @@ std::vector<void*> loaded;
 }
 
 bool LoadPlugin(const std::string& path, std::string* error) {
+    // The stand-in loader tells the hook of each library it detaches.
+    static std::once_flag listening;
+    std::call_once(listening, [] { SkyloomOsOnDllDetached([](HINSTANCE module) { ModuleDetached(module); }); });
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         if (error != nullptr) *error = dlerror();
@@ -26,15 +30,15 @@ void UnloadPlugin() {
     if (loaded.empty()) return;
     void* library = loaded.back();
     loaded.pop_back();
-    // The hook stops the module's scripts itself: a thread of the plug-in may
-    // hold the library loaded past this point, and its detach (which
-    // unregisters too) then comes later, from that thread. Released through
-    // the stand-in's FreeLibrary, which orders every drop of a library
-    // reference, the workers' included.
+    // Its scripts stop now; the plug-in's entry unregisters them when the
+    // library is detached, which a thread of the plug-in holding it may put
+    // off until that thread ends. Released through the stand-in's
+    // FreeLibrary, which orders every drop of a library reference, the
+    // workers' included.
     Dl_info info{};
     if (void* entry = dlsym(library, "DllMain"); entry != nullptr && dladdr(entry, &info) != 0) {
         auto module = static_cast<HMODULE>(info.dli_fbase);
-        scriptUnregister(module);
+        StopModuleScripts(module);
         FreeLibrary(module);
     } else {
         dlclose(library);

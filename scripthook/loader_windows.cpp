@@ -23,11 +23,14 @@ void UnloadPlugin() {
     if (loaded.empty()) return;
     HMODULE module = loaded.back();
     loaded.pop_back();
-    // The hook stops the module's scripts itself: a thread of the plug-in may
-    // hold the library loaded past this point, and its detach (which
-    // unregisters too) then comes later, from that thread.
-    scriptUnregister(module);
+    // Its scripts stop now; the plug-in's entry unregisters them when the
+    // library is detached. When that happens here, a script left registered
+    // is a fault; when a thread of the plug-in holds the library past this
+    // point, its detach comes later, unseen by the hook.
+    StopModuleScripts(module);
     FreeLibrary(module);
+    char name[MAX_PATH];
+    if (GetModuleFileNameA(module, name, MAX_PATH) == 0) ModuleDetached(module);
 }
 
 void* PluginSymbol(const std::string& name) {

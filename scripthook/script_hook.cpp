@@ -69,7 +69,7 @@ std::vector<Script*> LiveSnapshot() {
     std::lock_guard<std::mutex> lock(scriptsMutex);
     std::vector<Script*> live;
     for (auto& script : scripts)
-        if (!script->ended && !script->dropped) live.push_back(script.get());
+        if (!script->ended && !script->dropped && !script->unloaded) live.push_back(script.get());
     return live;
 }
 
@@ -96,7 +96,7 @@ void RunFrame() {
         if (GetTickCount() - script->waitStart < script->waitMs) continue;
         {
             std::lock_guard<std::mutex> lock(scriptsMutex);
-            if (script->dropped) continue;
+            if (script->dropped || script->unloaded) continue;
         }
         resumes.fetch_add(1);
         RunnerResume(*script);
@@ -104,6 +104,30 @@ void RunFrame() {
 }
 
 uint64_t FrameNumber() { return frameNumber.load(); }
+
+void StopModuleScripts(HMODULE module) {
+    std::lock_guard<std::mutex> lock(scriptsMutex);
+    for (auto& script : scripts)
+        if (script->module == module) script->unloaded = true;
+}
+
+void ModuleDetached(HMODULE module) {
+    bool leftRegistered = false;
+    {
+        std::lock_guard<std::mutex> lock(scriptsMutex);
+        for (auto& script : scripts) {
+            if (script->module != module || script->dropped) continue;
+            leftRegistered = true;
+            script->dropped = true;
+            RunnerAbandon(*script);
+        }
+    }
+    // The game's hook would go on calling into a library that is gone.
+    if (leftRegistered)
+        RecordError(
+            "a plug-in's library was unloaded with its script still registered: its DllMain must call "
+            "scriptUnregister on DLL_PROCESS_DETACH");
+}
 
 void ObserveScriptCode(void (*enter)(), void (*leave)()) {
     // Never freed: a script thread may be about to call the previous one.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dll_entries.h"
 #include "fail_calls.h"
 #include "module_references.h"
 #include "os_control.h"
@@ -80,12 +81,16 @@ void* RunThread(void* raw) {
     std::jmp_buf exit;
     ThreadExit& threadExit = CurrentThreadExit();
     threadExit.point = &exit;
+    NotifyLoadedDlls(DLL_THREAD_ATTACH);
     if (setjmp(exit) == 0) start.procedure(start.argument);
     threadExit.point = nullptr;
+    // A library the thread leaves through FreeLibraryAndExitThread may go
+    // now, and then hears nothing of its end, as on Windows.
     if (threadExit.release != nullptr) {
         DropLibrary(threadExit.release, 1);
         threadExit.release = nullptr;
     }
+    NotifyLoadedDlls(DLL_THREAD_DETACH);
     CountThreadGone(true);
     return nullptr;
 }

@@ -1,8 +1,9 @@
-// The library entry on POSIX: calls the plug-in's DllMain on load and unload,
-// as the Windows loader does. Linked into the plug-in's own shared library,
+// The library entry on POSIX: has the plug-in's DllMain called on load and
+// unload, and for every thread meanwhile, as the Windows loader does. Linked into the plug-in's own shared library,
 // after its other objects so that its global objects are built first.
 #include <dlfcn.h>
 
+#include "os_control.h"
 #include "win_api.h"
 
 namespace {
@@ -14,8 +15,10 @@ HINSTANCE OwnModule() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
-__attribute__((constructor)) void ProcessAttach() { DllMain(OwnModule(), DLL_PROCESS_ATTACH, nullptr); }
+// The stand-in loader calls DllMain for the process's attach and detach and
+// for every thread in between.
+__attribute__((constructor)) void ProcessAttach() { SkyloomOsAttachDll(OwnModule(), DllMain); }
 
-__attribute__((destructor)) void ProcessDetach() { DllMain(OwnModule(), DLL_PROCESS_DETACH, nullptr); }
+__attribute__((destructor)) void ProcessDetach() { SkyloomOsDetachDll(OwnModule()); }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "win_api.h"
+
 #define SKYLOOM_OS_API __attribute__((visibility("default")))
 
 // From now on GetTickCount answers tick (virtual time) until the next call.
@@ -30,3 +32,16 @@ extern "C" SKYLOOM_OS_API bool SkyloomOsFailCall(const char* function, int nth);
 // as a user's machine set up for one does (http_proxy), with no bypass list
 // from the environment to send some past it.
 extern "C" SKYLOOM_OS_API void SkyloomOsRouteHttpThrough(const char* url);
+
+// A library's entry, as the stand-in loader calls it.
+using SkyloomDllEntry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+// What the stand-in entry linked into each plug-in (dll_entry.cpp) calls as
+// the library is loaded and unloaded, as the Windows loader calls DllMain:
+// DLL_PROCESS_ATTACH, then DLL_THREAD_ATTACH and DLL_THREAD_DETACH for every
+// thread _beginthreadex starts and ends meanwhile, then DLL_PROCESS_DETACH;
+// each under one loader lock.
+extern "C" SKYLOOM_OS_API void SkyloomOsAttachDll(HINSTANCE module, SkyloomDllEntry entry);
+extern "C" SKYLOOM_OS_API void SkyloomOsDetachDll(HINSTANCE module);
+// observer is called, under the loader lock, each time a library's entry
+// has had DLL_PROCESS_DETACH: a host's way to see what the library left.
+extern "C" SKYLOOM_OS_API void SkyloomOsOnDllDetached(void (*observer)(HINSTANCE module));

@@ -1,5 +1,9 @@
 // The library entry and the script's life: registration on load,
 // unregistration on unload, and a script that ends for good.
+#include <dlfcn.h>
+
+#include <cstdlib>
+
 #include "plugin_harness.h"
 
 namespace {
@@ -31,15 +35,57 @@ TEST_F(EntryTest, LoadRegistersOneScriptAndUnloadDropsIt) {
     EXPECT_EQ(hook::ScriptResumes(), resumes);
 }
 
-TEST_F(EntryTest, ThreadNotificationsDoNothing) {
+TEST_F(EntryTest, TheEntryForEachReason) {
     Load();
     auto dllMain = reinterpret_cast<DllMainFunction>(hook::PluginSymbol("DllMain"));
     ASSERT_NE(dllMain, nullptr);
-    for (DWORD reason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH}) {
-        EXPECT_EQ(dllMain(nullptr, reason, nullptr), TRUE);
-        EXPECT_EQ(hook::RegisteredScripts(), 1u);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(dllMain), &info), 0);
+    auto module = static_cast<HINSTANCE>(info.dli_fbase);
+    // In this order: what the script hook then holds, a script of the module.
+    struct Row {
+        DWORD reason;
+        size_t registered;
+    } rows[] = {
+        {DLL_THREAD_ATTACH, 1},
+        {DLL_THREAD_DETACH, 1},
+        {DLL_PROCESS_DETACH, 0},
+        {DLL_PROCESS_ATTACH, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        EXPECT_EQ(dllMain(module, row.reason, nullptr), TRUE);
+        EXPECT_EQ(hook::RegisteredScripts(), row.registered);
     }
     EXPECT_TRUE(hook::Calls().empty());
+}
+
+TEST_F(EntryTest, AScriptLeftRegisteredWhenItsLibraryGoesIsAFault) {
+    setenv("SKYLOOM_ROGUE", "stays", 1);
+    Load(SKYLOOM_ROGUE_PLUGIN_PATH);
+    auto hold = reinterpret_cast<void (*)()>(hook::PluginSymbol("RogueHoldLibrary"));
+    auto release = reinterpret_cast<void (*)()>(hook::PluginSymbol("RogueReleaseLibrary"));
+    ASSERT_NE(hold, nullptr);
+    ASSERT_NE(release, nullptr);
+    Frame(100000);
+    EXPECT_EQ(hook::LiveScripts(), 1u);
+    // A thread of the plug-in keeps the library past the unload: the hook
+    // runs the script no more, and the detach has not come yet.
+    hold();
+    Unload();
+    auto resumes = hook::ScriptResumes();
+    Frame(100200);
+    EXPECT_EQ(hook::ScriptResumes(), resumes);
+    EXPECT_TRUE(hook::Errors().empty());
+    release();
+    ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+    unsetenv("SKYLOOM_ROGUE");
+    auto errors = hook::Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("unloaded with its script still registered"), std::string::npos) << errors[0];
+    EXPECT_EQ(hook::RegisteredScripts(), 0u);
+    // The fault was the point.
+    hook::ResetRecords();
 }
 
 TEST_F(EntryTest, ScriptEndsWithTheControllerAndIsNotRunAgain) {

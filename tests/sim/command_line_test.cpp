@@ -326,6 +326,8 @@ TEST_F(CommandLineTest, APlugInThatDoesNotLoadOrBreaksTheRulesFailsTheRun) {
         {SKYLOOM_ROGUE_PLUGIN_PATH, "thread", 3,
          "the plug-in called the native \"is screen faded out\" "
          "(0xB16FCE9DDC7BA182) off its script fiber"},
+        {SKYLOOM_ROGUE_PLUGIN_PATH, "stays", 3,
+         "the plug-in misused the script hook: a plug-in's library was unloaded with its script still registered"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.plugin + " " + row.rogue);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,54 @@ TEST(PosixStandInsTest, ThreadStartRunsTheProcedureWithItsArgumentAndCountsIt) {
     ASSERT_TRUE(SkyloomOsWaitForThreads(5000));
     EXPECT_EQ(seen, 42);
     EXPECT_EQ(SkyloomOsRunningThreads(), 0);
+}
+
+// What a library's entry heard, on which thread, for the test below.
+struct Notice {
+    HINSTANCE module;
+    DWORD reason;
+    std::thread::id thread;
+};
+std::mutex noticesMutex;
+std::vector<Notice> notices;
+
+BOOL WINAPI RecordingEntry(HINSTANCE module, DWORD reason, LPVOID) {
+    std::lock_guard<std::mutex> lock(noticesMutex);
+    notices.push_back({module, reason, std::this_thread::get_id()});
+    return TRUE;
+}
+
+TEST(PosixStandInsTest, ALoadedLibraryHearsOfEveryThreadStartedMeanwhile) {
+    auto module = reinterpret_cast<HINSTANCE>(0x7100'0000);
+    auto start = [] {
+        static std::atomic<std::thread::id> ran;
+        auto procedure = [](void*) -> unsigned {
+            ran = std::this_thread::get_id();
+            return 0;
+        };
+        CloseHandle(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, procedure, nullptr, 0, nullptr)));
+        EXPECT_TRUE(SkyloomOsWaitForThreads(5000));
+        return ran.load();
+    };
+    notices.clear();
+    start();  // before the library: nothing for it
+    SkyloomOsAttachDll(module, RecordingEntry);
+    std::thread::id worker = start();
+    SkyloomOsDetachDll(module);
+    start();  // after it: nothing either
+    std::lock_guard<std::mutex> lock(noticesMutex);
+    ASSERT_EQ(notices.size(), 4u);
+    const std::thread::id self = std::this_thread::get_id();
+    const std::pair<DWORD, std::thread::id> expected[] = {{DLL_PROCESS_ATTACH, self},
+                                                          {DLL_THREAD_ATTACH, worker},
+                                                          {DLL_THREAD_DETACH, worker},
+                                                          {DLL_PROCESS_DETACH, self}};
+    for (size_t i = 0; i < notices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notices[i].module, module);
+        EXPECT_EQ(notices[i].reason, expected[i].first);
+        EXPECT_EQ(notices[i].thread, expected[i].second);
+    }
 }
 
 TEST(PosixStandInsTest, TextModeStoresLfAsCrLfAndBinaryModeDoesNot) {

@@ -53,7 +53,7 @@ case $case in
     ;;
   two-copies)
     [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
-    expect "PROBLEM  folder    Skyloom.asi and Skyloom (copy).asi are all Skyloom"
+    expect "PROBLEM  folder    Skyloom.asi and Skyloom (copy).asi are both Skyloom"
     expect "Skyloom would not set the weather: 2 copies of Skyloom are installed."
     ;;
 esac
