@@ -97,6 +97,10 @@ void* RunThread(void* raw) {
 
 // Writes through to the real file, storing each LF as CR LF.
 ssize_t WriteTextMode(void* cookie, const char* data, size_t size) {
+    if (FailThisCall(FailPoint::kWriteShared)) {
+        errno = ENOSPC;  // as a full disk makes it fail
+        return -1;
+    }
     FILE* file = static_cast<FILE*>(cookie);
     size_t from = 0;
     for (size_t i = 0; i < size; ++i) {
@@ -180,4 +184,15 @@ extern "C" FILE* _fsopen(const char* fileName, const char* mode, int) {
     FILE* text = fopencookie(file, plainMode.c_str(), functions);
     if (text == nullptr) std::fclose(file);
     return text;
+}
+
+// The plug-in's heap growth: its code is linked with --wrap=realloc, so its
+// calls of realloc come here, where a host can make them fail as the C
+// runtime's does when memory runs out.
+extern "C" void* __wrap_realloc(void* block, size_t size) {
+    if (FailThisCall(FailPoint::kGrowHeap)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return std::realloc(block, size);
 }

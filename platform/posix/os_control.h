@@ -24,10 +24,23 @@ extern "C" SKYLOOM_OS_API int SkyloomOsRunningThreads();
 // Waits until no such thread runs, those that ended gone for good (joined);
 // false when timeoutMs passed first.
 extern "C" SKYLOOM_OS_API bool SkyloomOsWaitForThreads(uint32_t timeoutMs);
-// The nth call from now (1: the next) of the named stand-in fails as the
-// real one can: "_beginthreadex" returns 0, "GetModuleHandleExA" FALSE,
-// "_fsopen" null. 0 disarms it. False for a name it does not know.
-extern "C" SKYLOOM_OS_API bool SkyloomOsFailCall(const char* function, int nth);
+// From now on the calls of the named stand-in are counted, and the nth of
+// them (1: the next) fails as the real function can; with persistent, the
+// nth and every one after. "*" counts the calls of every one of them
+// together; nth 0 only counts. Replaces what was asked before; false for a
+// name it does not know. The plug-in's calls that can fail so:
+// "_beginthreadex" (returns 0), "GetModuleHandleExA" (FALSE), "_fsopen"
+// (null), "fwrite" (a write to a stream _fsopen opened fails), "realloc"
+// (the plug-in's heap growth: null), and the WinInet calls "InternetOpenA",
+// "InternetSetOptionA", "InternetOpenUrlA", "InternetReadFile" and
+// "InternetCloseHandle" (FALSE or null, with ERROR_INTERNET_INTERNAL_ERROR;
+// a handle whose close fails is released all the same).
+extern "C" SKYLOOM_OS_API bool SkyloomOsFailCalls(const char* function, int nth, bool persistent);
+// Nothing counted or failed any more.
+extern "C" SKYLOOM_OS_API void SkyloomOsStopFailing();
+// How many calls were counted since SkyloomOsFailCalls; the names of the
+// first `capacity` of them go to names, in the order made.
+extern "C" SKYLOOM_OS_API int SkyloomOsCountedCalls(const char** names, int capacity);
 // Sends every plain-HTTP request of this process through the proxy at url,
 // as a user's machine set up for one does (http_proxy), with no bypass list
 // from the environment to send some past it.

@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "fail_calls.h"
 #include "win_api.h"
 #include "wininet_stalls.h"
 
@@ -405,6 +406,7 @@ size_t TakePending(Transfer* transfer, char* buffer, size_t size) {
 }  // namespace
 
 extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD, LPCSTR, LPCSTR, DWORD) {
+    if (FailThisCall(FailPoint::kInternetOpen)) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     if (!InitCurl()) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     auto* session = new (std::nothrow) Session;
     if (session == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
@@ -417,6 +419,7 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD, LPCSTR, LPCSTR, DWORD) {
 
 // There is no cache here, so INTERNET_FLAG_RESYNCHRONIZE and its kind change nothing.
 extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCSTR, DWORD, DWORD, DWORD_PTR) {
+    if (FailThisCall(FailPoint::kInternetOpenUrl)) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     auto* session = static_cast<Session*>(sessionHandle);
     if (session == nullptr || session->kind != Kind::kSession) return FailHandle(ERROR_INVALID_HANDLE);
     if (url == nullptr) return FailHandle(ERROR_INVALID_PARAMETER);
@@ -451,6 +454,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
 extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     auto* request = static_cast<Request*>(file);
     if (bytesRead != nullptr) *bytesRead = 0;
+    if (FailThisCall(FailPoint::kInternetReadFile)) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     if (request == nullptr || request->kind != Kind::kRequest) return Fail(ERROR_INVALID_HANDLE);
     if (bytesRead == nullptr || (buffer == nullptr && bytesToRead != 0)) return Fail(ERROR_INVALID_PARAMETER);
     if (bytesToRead == 0) return TRUE;
@@ -475,6 +479,7 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
 }
 
 extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
+    if (FailThisCall(FailPoint::kInternetSetOption)) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     auto* any = static_cast<Handle*>(handle);
     if (any == nullptr) return Fail(ERROR_INVALID_HANDLE);
     if (buffer == nullptr || bufferLength != sizeof(DWORD)) return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
@@ -506,5 +511,7 @@ extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
         delete static_cast<Session*>(any);
     else
         delete static_cast<Request*>(any);
-    return TRUE;
+    // A close asked to fail says so, but the handle is gone all the same:
+    // there is nothing a caller could do with it.
+    return FailThisCall(FailPoint::kInternetCloseHandle) ? Fail(ERROR_INTERNET_INTERNAL_ERROR) : TRUE;
 }

@@ -218,8 +218,9 @@ TEST_F(FetchTest, AWorkerThatCannotBeHadSkipsItsMinuteAndHoldsNothing) {
         hook::ResetWorld();
         uint64_t started = SkyloomOsStartedThreads();
         int requests = Requests();
-        ASSERT_TRUE(SkyloomOsFailCall(call, 1));
+        ASSERT_TRUE(SkyloomOsFailCalls(call, 1, false));
         Start(100000);
+        SkyloomOsStopFailing();
         EXPECT_EQ(SkyloomOsStartedThreads(), started);
         RunUntil(159984);
         EXPECT_EQ(Requests(), requests);

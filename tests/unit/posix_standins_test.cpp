@@ -13,6 +13,9 @@
 #include "temp_workdir.h"
 #include "win_api.h"
 
+// The stand-in C runtime's heap growth, which the plug-in's realloc reaches.
+extern "C" void* __wrap_realloc(void* block, size_t size);
+
 namespace {
 
 TEST(PosixStandInsTest, ThreadStartRunsTheProcedureWithItsArgumentAndCountsIt) {
@@ -115,22 +118,55 @@ TEST(PosixStandInsTest, AHostCanFailTheNthCallOfAStandIn) {
         if (file != nullptr) std::fclose(file);
         return file != nullptr;
     };
+    auto write = [] {
+        FILE* file = _fsopen("out.txt", "a", _SH_DENYNO);
+        if (file == nullptr) return false;
+        bool written = std::fputs("line\n", file) >= 0 && std::fflush(file) == 0;
+        std::fclose(file);
+        return written;
+    };
+    auto grow = [] {
+        void* block = __wrap_realloc(nullptr, 16);
+        std::free(block);
+        return block != nullptr;
+    };
     struct Row {
         const char* function;
         std::function<bool()> call;
-    } rows[] = {{"_beginthreadex", startThread}, {"GetModuleHandleExA", moduleHandle}, {"_fsopen", openShared}};
+    } rows[] = {{"_beginthreadex", startThread},
+                {"GetModuleHandleExA", moduleHandle},
+                {"_fsopen", openShared},
+                {"fwrite", write},
+                {"realloc", grow}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.function);
-        ASSERT_TRUE(SkyloomOsFailCall(row.function, 3));
-        std::vector<bool> outcomes;
-        for (int i = 0; i < 4; ++i) outcomes.push_back(row.call());
-        EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, true}));
-        // Disarmed before its turn: nothing fails.
-        ASSERT_TRUE(SkyloomOsFailCall(row.function, 1));
-        ASSERT_TRUE(SkyloomOsFailCall(row.function, 0));
-        EXPECT_TRUE(row.call());
+        auto outcomes = [&](int calls) {
+            std::vector<bool> made;
+            for (int i = 0; i < calls; ++i) made.push_back(row.call());
+            return made;
+        };
+        ASSERT_TRUE(SkyloomOsFailCalls(row.function, 3, false));
+        EXPECT_EQ(outcomes(4), (std::vector<bool>{true, true, false, true}));
+        ASSERT_TRUE(SkyloomOsFailCalls(row.function, 2, true));
+        EXPECT_EQ(outcomes(4), (std::vector<bool>{true, false, false, false}));
+        const char* names[8] = {};
+        EXPECT_EQ(SkyloomOsCountedCalls(names, 8), 4);
+        EXPECT_STREQ(names[3], row.function);
+        // Stopped before its turn: nothing fails.
+        ASSERT_TRUE(SkyloomOsFailCalls(row.function, 1, true));
+        SkyloomOsStopFailing();
+        EXPECT_EQ(outcomes(2), (std::vector<bool>{true, true}));
     }
-    EXPECT_FALSE(SkyloomOsFailCall("CreateFileA", 1));
+    // "*" counts every one of them, in the order made.
+    ASSERT_TRUE(SkyloomOsFailCalls("*", 0, false));
+    EXPECT_TRUE(openShared());
+    EXPECT_TRUE(moduleHandle());
+    const char* names[4] = {};
+    ASSERT_EQ(SkyloomOsCountedCalls(names, 4), 2);
+    EXPECT_STREQ(names[0], "_fsopen");
+    EXPECT_STREQ(names[1], "GetModuleHandleExA");
+    SkyloomOsStopFailing();
+    EXPECT_FALSE(SkyloomOsFailCalls("CreateFileA", 1, false));
     ASSERT_TRUE(SkyloomOsWaitForThreads(5000));
 }
 
