@@ -42,7 +42,7 @@ int ConditionCodeAt(uint64_t gameMs) {
     return kCycle[(gameMs / kConditionPeriodMs) % count];
 }
 
-loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
+loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
                               const std::vector<std::string>& unknown, ServiceAnswer* answer) {
     using weather_service::kWeatherPath;
     const weather_service::WeatherQuery query = weather_service::QueryOf(request);
@@ -61,14 +61,14 @@ loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
     answer->status = 200;
     answer->conditionCode = code;
     answer->description = weather_service::ConditionDescription(code);
-    return weather_service::WeatherReply(code, CityOf(query.location));
+    return weather_service::WeatherReply(code, CityOf(query.location), static_cast<std::time_t>(calendar));
 }
 
 EmbeddedService::EmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations)
     : clock_(clock), unknown_(std::move(unknownLocations)) {
     server_ = std::make_unique<loopback::Server>([this](const loopback::Request& request) {
         ServiceAnswer answer;
-        loopback::Reply reply = AnswerRequest(request, clock_.Now(), unknown_, &answer);
+        loopback::Reply reply = AnswerRequest(request, clock_.Now(), clock_.Calendar(), unknown_, &answer);
         std::lock_guard<std::mutex> lock(answersMutex_);
         answers_.push_back(std::move(answer));
         return reply;

@@ -26,7 +26,8 @@ int ConditionCodeAt(uint64_t gameMs);
 // name has no letter or when its name (before any comma) is one of unknown,
 // whatever the case; an API key that is not 32 hexadecimal digits is refused
 // as the real service refuses it.
-loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
+// calendar: the calendar's seconds then, for the times in the reply.
+loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
                               const std::vector<std::string>& unknown, ServiceAnswer* answer);
 
 class EmbeddedService {

@@ -17,6 +17,9 @@ std::string PluginFileName(bool diagnostic);
 
 // Virtual time and injected keys; Linux only (the options are refused elsewhere).
 void SetTick(uint32_t tick);
+// The calendar the plug-in reads: seconds since 1970 at the current tick,
+// moving on with it.
+void SetCalendar(int64_t seconds);
 void UseRealTime();
 void SetKey(int vKey, bool down);
 void ReleaseAllKeys();

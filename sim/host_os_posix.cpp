@@ -17,6 +17,7 @@ std::filesystem::path ProgramDirectory() {
 std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.so" : "Skyloom.so"; }
 
 void SetTick(uint32_t tick) { SkyloomOsSetTick(tick); }
+void SetCalendar(int64_t seconds) { SkyloomOsSetCalendar(seconds); }
 void UseRealTime() { SkyloomOsUseRealTime(); }
 void SetKey(int vKey, bool down) { SkyloomOsSetKey(vKey, down); }
 void ReleaseAllKeys() { SkyloomOsReleaseAllKeys(); }

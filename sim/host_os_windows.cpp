@@ -18,6 +18,7 @@ std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.
 
 // The options that need these are refused on Windows, so they are never called.
 void SetTick(uint32_t) {}
+void SetCalendar(int64_t) {}
 void UseRealTime() {}
 void SetKey(int, bool) {}
 void ReleaseAllKeys() {}

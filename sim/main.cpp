@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,6 +83,20 @@ std::string ServiceDescription(const sim::Options& options, const std::string& e
     return "the real one, over the network";
 }
 
+// The seconds since 1970 of a local date and time, as the computer's time
+// zone has it.
+int64_t LocalSeconds(const sim::LocalTime& time) {
+    std::tm local{};
+    local.tm_year = time.year - 1900;
+    local.tm_mon = time.month - 1;
+    local.tm_mday = time.day;
+    local.tm_hour = time.hour;
+    local.tm_min = time.minute;
+    local.tm_sec = time.second;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
+}
+
 // Game time for a sentence rather than a column.
 std::string Duration(uint64_t ms) {
     std::string text = sim::GameClockText(ms);
@@ -102,7 +117,7 @@ int Run(sim::Options options) {
     std::string error;
     if (!options.trace.empty() && !trace.Open(options.trace, &error)) return Fail(error);
 
-    sim::GameClock clock;
+    sim::GameClock clock(options.realtime ? static_cast<int64_t>(std::time(nullptr)) : LocalSeconds(options.startTime));
     sim::AnswerSource answers;
     std::string embeddedUrl;
 #ifndef _WIN32
@@ -117,10 +132,12 @@ int Run(sim::Options options) {
     if (options.service == sim::ServiceMode::Proxy) sim::os::RouteHttpThrough(options.proxyUrl);
     std::printf("skyloom-sim: weather service %s\n", ServiceDescription(options, embeddedUrl).c_str());
 
-    if (options.realtime)
+    if (options.realtime) {
         sim::os::UseRealTime();
-    else
+    } else {
         sim::os::SetTick(options.startTick);
+        sim::os::SetCalendar(clock.Calendar());
+    }
     hook::EditWorld([&](hook::World& world) {
         if (options.playerHandle) {
             // The player's character is the one entity the game knows.

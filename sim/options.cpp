@@ -58,6 +58,7 @@ enum class Id {
     ScreenFaded,
     Trace,
     StartTick,
+    StartTime,
     Realtime,
     Key,
     DemoToggles,
@@ -95,6 +96,11 @@ const OptionRow kOptions[] = {
     {Id::ScreenFaded, "--screen-faded", "N", "what the game answers when asked if the screen is faded out"},
     {Id::Trace, "--trace", "FILE", "write every event as one JSON object a line"},
     {Id::StartTick, "--start-tick", "T", "the tick counter when the game starts (default: 600000)", kNoVirtualTime},
+    {Id::StartTime, "--start-time", "DATE",
+     "the computer's local date and time when the game starts,\n"
+     "as 2026-06-21T12:00:00 (the default); it moves on with game\n"
+     "time, for the log's time stamps and the service's times",
+     kNoVirtualTime},
     {Id::Realtime, "--realtime", nullptr,
      "frames follow the wall clock; without it game time is\n"
      "virtual: frames run as fast as they can and each waits\n"
@@ -153,7 +159,7 @@ private:
             Fail(name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"");
             return;
         }
-        if (option->id == Id::StartTick) startTickGiven_ = true;
+        if (option->id == Id::StartTick || option->id == Id::StartTime) virtualClockGiven_ = option->name;
         if (target_ == Target::Windows && option->notOnWindows != nullptr) {
             Fail(name + " is not available on Windows: " + option->notOnWindows);
             return;
@@ -215,6 +221,9 @@ private:
                                     "a tick from 0 to 0xFFFFFFFF"))
                     options_.startTick = static_cast<uint32_t>(*n);
                 break;
+            case Id::StartTime:
+                StartTime(value);
+                break;
             case Id::Realtime:
                 options_.realtime = true;
                 break;
@@ -234,8 +243,8 @@ private:
     }
 
     void CheckCombination() {
-        if (options_.realtime && startTickGiven_ && target_ == Target::Linux)
-            Fail("--start-tick sets virtual time; with --realtime the tick counter is the system's");
+        if (options_.realtime && !virtualClockGiven_.empty() && target_ == Target::Linux)
+            Fail(virtualClockGiven_ + " sets virtual time; with --realtime the clocks are the system's");
         else if (!options_.unknownLocations.empty() && options_.service != ServiceMode::Embedded)
             Fail("--unknown-location configures the embedded weather service, which this run does not use");
     }
@@ -302,6 +311,27 @@ private:
         }
     }
 
+    // YYYY-MM-DDTHH:MM:SS, each field in its range.
+    void StartTime(const std::string& text) {
+        LocalTime time;
+        int* fields[] = {&time.year, &time.month, &time.day, &time.hour, &time.minute, &time.second};
+        const char separators[] = "--T::";
+        const int limits[][2] = {{1970, 2999}, {1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 59}};
+        const size_t widths[] = {4, 2, 2, 2, 2, 2};
+        size_t at = 0;
+        bool ok = text.size() == 19;
+        for (size_t i = 0; ok && i < 6; ++i) {
+            auto value = ParseNumber(text.substr(at, widths[i]), false, limits[i][0], limits[i][1]);
+            ok = value.has_value() && (i == 5 || text[at + widths[i]] == separators[i]);
+            if (ok) *fields[i] = static_cast<int>(*value);
+            at += widths[i] + 1;
+        }
+        if (!ok)
+            Fail("--start-time wants a local date and time as 2026-06-21T12:00:00, not \"" + text + "\"");
+        else
+            options_.startTime = time;
+    }
+
     void UnknownLocation(const std::string& text) {
         if (text.empty())
             Fail("--unknown-location needs a place name");
@@ -317,7 +347,7 @@ private:
     Target target_;
     size_t index_ = 0;
     Options options_;
-    bool startTickGiven_ = false;
+    std::string virtualClockGiven_;  // the option that set one of the virtual clocks
     std::string error_;
 };
 

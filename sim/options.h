@@ -33,6 +33,12 @@ struct GameWeatherEvent {
     std::string name;
 };
 
+// A local date and time, as the computer's clock shows it.
+struct LocalTime {
+    int year = 2026, month = 6, day = 21, hour = 12, minute = 0, second = 0;
+    bool operator==(const LocalTime&) const = default;
+};
+
 struct Options {
     std::filesystem::path dir = ".";  // the game's working directory
     std::filesystem::path plugin;     // empty: the build beside the program
@@ -40,6 +46,9 @@ struct Options {
     std::optional<uint64_t> seconds;  // game time to run; none: until interrupted
     uint32_t frameMs = 16;
     uint32_t startTick = 600000;
+    // The calendar when the game starts, on virtual time; it moves with game
+    // time, so the log's stamps are the same in every run of the same options.
+    LocalTime startTime;
     bool realtime = false;
     std::vector<KeyEvent> keys;                 // in time order
     std::vector<GameWeatherEvent> gameWeather;  // in time order

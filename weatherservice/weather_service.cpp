@@ -130,7 +130,7 @@ std::string ConditionDescription(int conditionCode) {
     return "unknown weather";
 }
 
-std::string CurrentWeatherXml(int conditionCode, const std::string& city) {
+std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::optional<std::time_t> when) {
     // A city the table does not know still gets an id of its own.
     City place{nullptr, 0, "0", "0", "", 0};
     for (const auto& known : kCities)
@@ -164,7 +164,7 @@ std::string CurrentWeatherXml(int conditionCode, const std::string& city) {
     double kelvin = group == 6 ? 271.4 : 288.6;
     int visibility = group == 7 ? 1500 : 10000;
 
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = when ? *when : std::time(nullptr);
     std::time_t midnight = now - now % 86400;
     char numbers[512];
     std::snprintf(numbers, sizeof numbers,
@@ -209,8 +209,8 @@ WeatherQuery QueryOf(const loopback::Request& request) {
             loopback::QueryParameter(request, "APPID", true)};
 }
 
-loopback::Reply WeatherReply(int conditionCode, const std::string& city) {
-    return {200, CurrentWeatherXml(conditionCode, city), "application/xml; charset=utf-8"};
+loopback::Reply WeatherReply(int conditionCode, const std::string& city, std::optional<std::time_t> now) {
+    return {200, CurrentWeatherXml(conditionCode, city, now), "application/xml; charset=utf-8"};
 }
 
 loopback::Reply InvalidKeyReply() {

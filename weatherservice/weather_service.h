@@ -4,6 +4,8 @@
 // tests and skyloom-weather-service all answer with these.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "loopback_server.h"
@@ -21,15 +23,19 @@ struct WeatherQuery {
 };
 WeatherQuery QueryOf(const loopback::Request& request);
 
-// 200: the current weather in XML mode, for a condition code.
-loopback::Reply WeatherReply(int conditionCode, const std::string& city = "London");
+// 200: the current weather in XML mode, for a condition code; its times
+// (sunrise, sunset, last update) are of the day of now, the calendar's
+// seconds (default: the real calendar's now).
+loopback::Reply WeatherReply(int conditionCode, const std::string& city = "London",
+                             std::optional<std::time_t> now = std::nullopt);
 // 401: "Invalid API key. Please see ...", in JSON whatever the mode.
 loopback::Reply InvalidKeyReply();
 // 404: "city not found", in JSON whatever the mode.
 loopback::Reply CityNotFoundReply();
 
 // The body of WeatherReply.
-std::string CurrentWeatherXml(int conditionCode, const std::string& city = "London");
+std::string CurrentWeatherXml(int conditionCode, const std::string& city = "London",
+                              std::optional<std::time_t> now = std::nullopt);
 // The service's description of a condition code ("light rain" for 500).
 std::string ConditionDescription(int conditionCode);
 

@@ -18,6 +18,12 @@
 namespace {
 std::atomic<bool> virtualTime{false};
 std::atomic<uint32_t> virtualTick{0};
+// The calendar on virtual time: its seconds at a tick, from which it moves
+// on with the tick. Set together under a lock, read under it.
+std::mutex calendarMutex;
+bool virtualCalendar = false;
+int64_t calendarSeconds = 0;
+uint32_t calendarTick = 0;
 }  // namespace
 
 extern "C" DWORD GetTickCount() {
@@ -41,7 +47,33 @@ extern "C" void SkyloomOsSetTick(uint32_t tick) {
     virtualTime.store(true, std::memory_order_release);
 }
 
-extern "C" void SkyloomOsUseRealTime() { virtualTime.store(false, std::memory_order_release); }
+extern "C" void SkyloomOsUseRealTime() {
+    virtualTime.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(calendarMutex);
+    virtualCalendar = false;
+}
+
+extern "C" void SkyloomOsSetCalendar(int64_t seconds) {
+    std::lock_guard<std::mutex> lock(calendarMutex);
+    virtualCalendar = true;
+    calendarSeconds = seconds;
+    calendarTick = GetTickCount();
+}
+
+// The C runtime's calendar time, as the plug-in's code reaches it (it is
+// linked with --wrap=time): the host's virtual calendar when it set one,
+// moving on with the virtual tick, so the same run stamps the same times.
+extern "C" time_t __wrap_time(time_t* out) {
+    time_t now;
+    {
+        std::lock_guard<std::mutex> lock(calendarMutex);
+        // The tick's distance in unsigned arithmetic, right across its wrap.
+        now = virtualCalendar ? static_cast<time_t>(calendarSeconds + (GetTickCount() - calendarTick) / 1000)
+                              : std::time(nullptr);
+    }
+    if (out != nullptr) *out = now;
+    return now;
+}
 
 // The process's environment, as the kernel keeps it on Windows.
 extern "C" void SkyloomOsRouteHttpThrough(const char* url) {

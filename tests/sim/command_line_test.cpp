@@ -33,6 +33,7 @@ struct SimRun {
     int exitCode = -1;
     std::string output;  // stdout
     std::string errors;  // stderr
+    std::string traceText;
     std::vector<JsonValue> trace;
 };
 
@@ -79,7 +80,8 @@ protected:
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.output = TempWorkingDirectory::Read("out.txt");
         run.errors = TempWorkingDirectory::Read("err.txt");
-        std::istringstream lines(TempWorkingDirectory::Read("trace.jsonl"));
+        run.traceText = TempWorkingDirectory::Read("trace.jsonl");
+        std::istringstream lines(run.traceText);
         std::string line;
         while (std::getline(lines, line)) {
             auto value = JsonValue::Parse(line);
@@ -203,23 +205,26 @@ TEST_F(CommandLineTest, WeatherFollowsTheServiceThroughTogglesAndTheGamesOwnChan
 }
 
 TEST_F(CommandLineTest, TheSameOptionsPlayTheSameGame) {
-    GameFolder();
-    std::vector<std::string> args = {"--dir", "game", "--seconds", "130", "--demo-toggles", "--trace", "trace.jsonl"};
-    // Log lines carry the wall clock's time; everything else must match.
-    auto withoutLog = [](const SimRun& run) {
-        std::vector<std::string> events;
-        for (const auto& event : run.trace)
-            if (event["event"].text != "log")
-                events.push_back(event["event"].text + " " + event["time"].text + " " + event["tick"].text + " " +
-                                 event["hash"].text + " " + event["next"].text + " " + event["text"].text);
-        return events;
+    // With the service's replies in the log too, whose times are the game's.
+    GameFolder("<LOG_URL_AND_RESPONSE>0<", "<LOG_URL_AND_RESPONSE>1<");
+    std::vector<std::string> args = {"--dir",       "game",           "--seconds",
+                                     "130",         "--demo-toggles", "--trace",
+                                     "trace.jsonl", "--start-time",   "2031-12-31T23:59:00"};
+    auto run = [&] {
+        fs::remove("game/Skyloom.log");
+        SimRun played = Run(args);
+        EXPECT_EQ(played.exitCode, 0) << played.errors;
+        return std::make_pair(played.traceText, TempWorkingDirectory::Read("game/Skyloom.log"));
     };
-    SimRun first = Run(args);
-    SimRun second = Run(args);
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
-    ASSERT_EQ(second.exitCode, 0) << second.errors;
-    EXPECT_GT(first.trace.size(), 8000u);
-    EXPECT_EQ(withoutLog(first), withoutLog(second));
+    const auto [firstTrace, firstLog] = run();
+    const auto [secondTrace, secondLog] = run();
+    EXPECT_GT(firstTrace.size(), 100000u);
+    EXPECT_TRUE(firstTrace == secondTrace) << "the traces differ";
+    EXPECT_TRUE(firstLog == secondLog) << "the logs differ:\n" << firstLog << "\n" << secondLog;
+    // The calendar is the game's: it starts where asked and moves on with
+    // game time, over midnight into the new year.
+    EXPECT_NE(firstLog.find("12-31-2031 11:59:00: http://api.openweathermap.org/"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("01-01-2032 12:00:10: Successfully retrieved"), std::string::npos) << firstLog;
 }
 
 TEST_F(CommandLineTest, TheServicesRefusalsReachThePlayer) {

@@ -39,6 +39,8 @@ TEST(EmbeddedServiceTest, WeatherVisitsEveryGameTypeAndHoldsEachForTwoMinutes) {
 
 TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
     const std::vector<std::string> unknown = {"Atlantis", "el dorado,XX"};
+    // The calendar of the game: 2026-06-21 12:00:00 UTC.
+    constexpr int64_t kCalendar = 1782043200;
     struct Row {
         const char* name;
         std::string location, key;
@@ -47,9 +49,10 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
         int code;
         std::string body;  // expected in the body
     } rows[] = {
-        {"weather now", "London", kKey, 0, 200, 800, weather_service::CurrentWeatherXml(800, "London")},
+        {"weather now", "London", kKey, 0, 200, 800, weather_service::CurrentWeatherXml(800, "London", kCalendar)},
         {"weather later", "Paris,FR", kKey, 3 * sim::kConditionPeriodMs, 200, 500,
-         weather_service::CurrentWeatherXml(500, "Paris")},
+         weather_service::CurrentWeatherXml(500, "Paris", kCalendar)},
+        {"the game's calendar", "London", kKey, 0, 200, 800, "<lastupdate value=\"2026-06-21T12:00:00\"/>"},
         {"short key", "London", "0123456789abcdef", 0, 401, 0, weather_service::InvalidKeyReply().body},
         {"key not hex", "London", "0123456789abcdef0123456789abcdeg", 0, 401, 0,
          weather_service::InvalidKeyReply().body},
@@ -65,7 +68,8 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
         sim::ServiceAnswer answer;
-        loopback::Reply reply = sim::AnswerRequest(WeatherRequest(row.location, row.key), row.gameMs, unknown, &answer);
+        loopback::Reply reply =
+            sim::AnswerRequest(WeatherRequest(row.location, row.key), row.gameMs, kCalendar, unknown, &answer);
         EXPECT_EQ(reply.status, row.status);
         EXPECT_NE(reply.body.find(row.body), std::string::npos) << reply.body;
         EXPECT_EQ(answer.status, row.status);
@@ -81,7 +85,7 @@ TEST(EmbeddedServiceTest, OtherRequestsAreNotWeather) {
     elsewhere.path = "/data/2.5/forecast";
     for (const auto& request : {json, elsewhere}) {
         sim::ServiceAnswer answer;
-        auto reply = sim::AnswerRequest(request, 0, {}, &answer);
+        auto reply = sim::AnswerRequest(request, 0, 0, {}, &answer);
         EXPECT_GE(reply.status, 400);
         EXPECT_EQ(reply.body.find("<current>"), std::string::npos);
         EXPECT_EQ(answer.conditionCode, 0);

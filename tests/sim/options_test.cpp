@@ -27,6 +27,8 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
                           "33",
                           "--start-tick",
                           "0xFFFFF000",
+                          "--start-time",
+                          "2031-02-28T23:59:07",
                           "--key",
                           "700:0x57:up",
                           "--key",
@@ -50,6 +52,7 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
     EXPECT_EQ(options->seconds, 90u);
     EXPECT_EQ(options->frameMs, 33u);
     EXPECT_EQ(options->startTick, 0xFFFFF000u);
+    EXPECT_EQ(options->startTime, (sim::LocalTime{2031, 2, 28, 23, 59, 7}));
     ASSERT_EQ(options->keys.size(), 2u);
     EXPECT_EQ(options->keys[0].atMs, 500u);
     EXPECT_EQ(options->keys[0].vKey, 17);
@@ -135,7 +138,13 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--unknown-location", "Atlantis", "--weather-service", "live"},
          Target::Linux,
          "--unknown-location configures the embedded weather service"},
-        {{"--realtime", "--start-tick", "5"}, Target::Linux, "with --realtime the tick counter is the system's"},
+        {{"--realtime", "--start-tick", "5"}, Target::Linux, "--start-tick sets virtual time; with --realtime"},
+        {{"--start-time", "2026-06-21T12:00:00", "--realtime"}, Target::Linux, "--start-time sets virtual time"},
+        {{"--start-time", "2026-06-21 12:00:00"}, Target::Linux, "--start-time wants a local date and time"},
+        {{"--start-time", "2026-13-01T00:00:00"}, Target::Linux, "--start-time wants"},
+        {{"--start-time", "2026-06-21T24:00:00"}, Target::Linux, "--start-time wants"},
+        {{"--start-time", "2026-06-21"}, Target::Linux, "--start-time wants"},
+        {{"--start-time", "2026-06-21T12:00:00"}, Target::Windows, "--start-time is not available on Windows"},
         {{"--weather-service", "embedded"}, Target::Windows, "--weather-service embedded is not available on Windows"},
         {{"--key", "5000:0x57:down"}, Target::Windows, "--key is not available on Windows"},
         {{"--demo-toggles"}, Target::Windows, "--demo-toggles is not available on Windows"},
