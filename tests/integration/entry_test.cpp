@@ -28,11 +28,15 @@ TEST_F(EntryTest, LoadRegistersOneScriptAndUnloadDropsIt) {
     EXPECT_EQ(hook::RegisteredScripts(), 1u);
     Frame(100000);
     EXPECT_EQ(hook::LiveScripts(), 1u);
+    // Stopped at once; unregistered by the entry when the library goes,
+    // which the fetch worker the frame started may put off until it ends.
     Unload();
-    EXPECT_EQ(hook::RegisteredScripts(), 0u);
+    EXPECT_EQ(hook::LiveScripts(), 0u);
     auto resumes = hook::ScriptResumes();
     Frame(100016);
     EXPECT_EQ(hook::ScriptResumes(), resumes);
+    ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+    EXPECT_EQ(hook::RegisteredScripts(), 0u);
 }
 
 TEST_F(EntryTest, TheEntryForEachReason) {
