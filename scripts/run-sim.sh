@@ -2,7 +2,7 @@
 # The main command: set-up, build, then the plug-in in the simulated game.
 # With the sample settings in build/sim-run and the weather service inside
 # skyloom-sim, it plays six and a half minutes of game time on virtual time
-# (a few seconds of real time): the weather follows the service, a player
+# (a moment of real time): the weather follows the service, a player
 # switches Skyloom off and on with Ctrl+W at 5 s and 10 s, and at 3:20 the
 # game drifts to CLEAR by itself. Arguments go to skyloom-sim after these and
 # win over them, e.g. --seconds 1200, --realtime or --trace FILE.
