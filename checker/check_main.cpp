@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check.h"
+#include "program_directory.h"
 #include "program_os.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool ownWindow = check::os::OwnConsoleWindow();
-    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : check::os::ProgramDirectory();
+    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : ProgramDirectory();
     check::Report report = check::CheckGameFolder(folder, {check::os::SimulatorPlugin()});
     std::fputs(check::Format(report).c_str(), stdout);
     std::fflush(stdout);

@@ -6,9 +6,6 @@
 
 namespace check::os {
 
-// The folder that holds skyloom-check: the game folder it was copied into.
-std::filesystem::path ProgramDirectory();
-
 // Started from Explorer, the program has a console window of its own, which
 // closes when it ends; started from a console, or with its input not a
 // console, it has not. Never so on Linux.

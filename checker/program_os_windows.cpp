@@ -5,13 +5,6 @@
 
 namespace check::os {
 
-std::filesystem::path ProgramDirectory() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) return std::filesystem::current_path();
-    return std::filesystem::path(std::string(path, length)).parent_path();
-}
-
 bool OwnConsoleWindow() {
     // One process on the console: the one Windows made for this program.
     DWORD processes[2];

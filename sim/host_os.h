@@ -10,8 +10,6 @@
 
 namespace sim::os {
 
-// The folder skyloom-sim was started from, where the plug-in builds are.
-std::filesystem::path ProgramDirectory();
 // The plug-in's file name in this build: Skyloom.so or Skyloom.asi.
 std::string PluginFileName(bool diagnostic);
 

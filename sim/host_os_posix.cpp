@@ -8,12 +8,6 @@
 
 namespace sim::os {
 
-std::filesystem::path ProgramDirectory() {
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : program.parent_path();
-}
-
 std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.so" : "Skyloom.so"; }
 
 void SetTick(uint32_t tick) { SkyloomOsSetTick(tick); }

@@ -7,13 +7,6 @@
 
 namespace sim::os {
 
-std::filesystem::path ProgramDirectory() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) return std::filesystem::current_path();
-    return std::filesystem::path(std::string(path, length)).parent_path();
-}
-
 std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.asi" : "Skyloom.asi"; }
 
 // The options that need these are refused on Windows, so they are never called.

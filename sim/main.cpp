@@ -16,6 +16,7 @@
 #include "host_os.h"
 #include "options.h"
 #include "player_view.h"
+#include "program_directory.h"
 #include "trace.h"
 
 #ifndef _WIN32
@@ -104,8 +105,7 @@ std::string Duration(uint64_t ms) {
 }
 
 int Run(sim::Options options) {
-    if (options.plugin.empty())
-        options.plugin = sim::os::ProgramDirectory() / sim::os::PluginFileName(options.diagnostic);
+    if (options.plugin.empty()) options.plugin = ProgramDirectory() / sim::os::PluginFileName(options.diagnostic);
     options.plugin = Absolute(options.plugin);
     options.trace = Absolute(options.trace);
     if (!fs::exists(options.plugin)) return Fail("there is no plug-in at " + options.plugin.string());

@@ -6,11 +6,7 @@
 #   sim_under_wine.sh WINE_RUN SIM_EXE SERVICE_PROGRAM WORK_DIR
 set -euo pipefail
 wine_run=$1 sim=$2 service=$3 work=$4
-
-if [ ! -x "$service" ]; then
-  echo "no weather service program at $service: build the linux preset first" >&2
-  exit 1
-fi
+source "$(cd "$(dirname "$0")" && pwd)/../windows/weather_service.sh"
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
 # Nothing in the environment may route the requests but skyloom-sim itself.
@@ -26,15 +22,12 @@ refused() {
 refused "--weather-service embedded is not available on Windows" --weather-service embedded
 refused "--key is not available on Windows" --key 5000:0x57:down
 refused "--start-tick is not available on Windows" --start-tick 5
+refused "--start-time is not available on Windows" --start-time 2026-06-21T12:00:00
 
-"$service" --code 500 --port-file port >service.out 2>&1 &
-service_pid=$!
-trap 'kill $service_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s port ] && break; sleep 0.1; done
-[ -s port ] || { echo "the weather service did not start" >&2; cat service.out >&2; exit 1; }
+start_weather_service "$service" --code 500
 
 status=0
-"$wine_run" "$sim" --dir game --sample-settings --seconds 3 --weather-service "http://127.0.0.1:$(cat port)" \
+"$wine_run" "$sim" --dir game --sample-settings --seconds 3 --weather-service "$service_url" \
   --trace trace.jsonl >out 2>&1 || status=$?
 tr -d '\r' <out | tee view.txt
 [ "$status" -eq 0 ] || { echo "exit status $status" >&2; exit 1; }

@@ -10,10 +10,7 @@ set -euo pipefail
 wine_run=$1 check=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ ! -x "$service" ]; then
-  echo "no weather service program at $service: build the linux preset first" >&2
-  exit 1
-fi
+source "$here/weather_service.sh"
 rm -rf "$work" && mkdir -p "$work/game"
 cd "$work"
 # A game folder as a player makes it: the script hook, the plug-in, its
@@ -23,15 +20,11 @@ cp "$here/Skyloom.xml" "$check" "$plugin" game/
 [ "$case" != two-copies ] || cp "$plugin" "game/Skyloom (copy).asi"
 
 case $case in
-  rain | two-copies) "$service" --code 500 --port-file port >service.out 2>&1 & ;;
-  refusal) "$service" --refuse invalid-key --port-file port >service.out 2>&1 & ;;
+  rain | two-copies) start_weather_service "$service" --code 500 ;;
+  refusal) start_weather_service "$service" --refuse invalid-key ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
-service_pid=$!
-trap 'kill $service_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s port ] && break; sleep 0.1; done
-[ -s port ] || { echo "the weather service did not start" >&2; cat service.out >&2; exit 1; }
-export http_proxy="http://127.0.0.1:$(cat port)"
+export http_proxy="$service_url"
 
 # No folder given: it checks the folder it was copied into. No input: it
 # does not wait for Enter.

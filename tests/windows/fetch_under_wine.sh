@@ -14,30 +14,21 @@ set -euo pipefail
 wine_run=$1 host=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ ! -x "$service" ]; then
-  echo "no weather service program at $service: build the linux preset first" >&2
-  exit 1
-fi
+source "$here/weather_service.sh"
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
 sed -e 's|<LOG_URL_AND_RESPONSE>0<|<LOG_URL_AND_RESPONSE>1<|' "$here/Skyloom.xml" >Skyloom.xml
 
 case $case in
-  rain | diag) "$service" --code 500 --port-file port >service.out 2>&1 & ;;
-  refusal) "$service" --refuse city-not-found --port-file port >service.out 2>&1 & ;;
-  cut-short | garbage | redirect-file)
-    "$service" --code 500 --misbehave "$case" --port-file port >service.out 2>&1 &
-    ;;
+  rain | diag) start_weather_service "$service" --code 500 ;;
+  refusal) start_weather_service "$service" --refuse city-not-found ;;
+  cut-short | garbage | redirect-file) start_weather_service "$service" --code 500 --misbehave "$case" ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
-service_pid=$!
-trap 'kill $service_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s port ] && break; sleep 0.1; done
-[ -s port ] || { echo "the weather service did not start" >&2; cat service.out >&2; exit 1; }
 
 # Wine's WinInet takes the proxy from the environment for the preconfigured
 # access type, as the plug-in asks for.
-export http_proxy="http://127.0.0.1:$(cat port)"
+export http_proxy="$service_url"
 status=0
 # Until the outcome has reached the feed, however long Wine takes.
 "$wine_run" "$host" "$plugin" 60 1 >host.out 2>&1 || status=$?
