@@ -19,11 +19,11 @@ namespace {
 std::atomic<bool> virtualTime{false};
 std::atomic<uint32_t> virtualTick{0};
 // The calendar on virtual time: its seconds at a tick, from which it moves
-// on with the tick. Set together under a lock, read under it.
-std::mutex calendarMutex;
-bool virtualCalendar = false;
-int64_t calendarSeconds = 0;
-uint32_t calendarTick = 0;
+// on with the tick. Set before the plug-in runs; read without a lock, as
+// the real calendar is, so that a log line costs no more here than there.
+std::atomic<bool> virtualCalendar{false};
+std::atomic<int64_t> calendarSeconds{0};
+std::atomic<uint32_t> calendarTick{0};
 }  // namespace
 
 extern "C" DWORD GetTickCount() {
@@ -49,27 +49,24 @@ extern "C" void SkyloomOsSetTick(uint32_t tick) {
 
 extern "C" void SkyloomOsUseRealTime() {
     virtualTime.store(false, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(calendarMutex);
-    virtualCalendar = false;
+    virtualCalendar.store(false, std::memory_order_release);
 }
 
 extern "C" void SkyloomOsSetCalendar(int64_t seconds) {
-    std::lock_guard<std::mutex> lock(calendarMutex);
-    virtualCalendar = true;
-    calendarSeconds = seconds;
-    calendarTick = GetTickCount();
+    calendarSeconds.store(seconds, std::memory_order_relaxed);
+    calendarTick.store(GetTickCount(), std::memory_order_relaxed);
+    virtualCalendar.store(true, std::memory_order_release);
 }
 
 // The C runtime's calendar time, as the plug-in's code reaches it (it is
 // linked with --wrap=time): the host's virtual calendar when it set one,
 // moving on with the virtual tick, so the same run stamps the same times.
 extern "C" time_t __wrap_time(time_t* out) {
-    time_t now;
-    {
-        std::lock_guard<std::mutex> lock(calendarMutex);
+    time_t now = std::time(nullptr);
+    if (virtualCalendar.load(std::memory_order_acquire)) {
         // The tick's distance in unsigned arithmetic, right across its wrap.
-        now = virtualCalendar ? static_cast<time_t>(calendarSeconds + (GetTickCount() - calendarTick) / 1000)
-                              : std::time(nullptr);
+        uint32_t since = GetTickCount() - calendarTick.load(std::memory_order_relaxed);
+        now = static_cast<time_t>(calendarSeconds.load(std::memory_order_relaxed) + since / 1000);
     }
     if (out != nullptr) *out = now;
     return now;

@@ -15,7 +15,7 @@ extern "C" SKYLOOM_OS_API void SkyloomOsSetTick(uint32_t tick);
 extern "C" SKYLOOM_OS_API void SkyloomOsUseRealTime();
 // From now on the calendar time the plug-in reads (time()) is seconds (since
 // 1970, UTC) at the current tick, and moves on with the tick: on virtual
-// time, a virtual calendar.
+// time, a virtual calendar. Called before the plug-in runs, not while it reads.
 extern "C" SKYLOOM_OS_API void SkyloomOsSetCalendar(int64_t seconds);
 // Presses or releases the key with that virtual-key code (0 to 255).
 extern "C" SKYLOOM_OS_API void SkyloomOsSetKey(int vKey, bool down);

@@ -34,7 +34,7 @@ bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000
 
 // The chord fires when the press key is released while the hold key is held
 // (or at once with no hold key). The hold key is looked at only then.
-void PollToggleChord() {
+void PollToggleChord(uint32_t now) {
     if (KeyDown(WeatherSettings.pressKey)) {
         toggleLatch = true;
         return;
@@ -43,7 +43,7 @@ void PollToggleChord() {
     toggleLatch = false;
     if (WeatherSettings.holdKey != -1 && !KeyDown(WeatherSettings.holdKey)) return;
     WeatherSettings.enabled = !WeatherSettings.enabled;
-    RequestFetchNow();
+    RequestFetchNow(now);
     SetStatusText(WeatherSettings.enabled ? message::kStatusEnabled : message::kStatusDisabled);
 }
 
@@ -80,7 +80,7 @@ void ControllerLoop() {
             bool polling = now - lastPollTick >= kPollIntervalMs;
             if (polling) {
                 lastPollTick = now;
-                PollToggleChord();
+                PollToggleChord(now);
             }
             // A throttled pass still starts a due fetch; a disabled one does neither.
             if (WeatherSettings.enabled) {

@@ -10,7 +10,6 @@ uint32_t lastFetchStart = 0;
 
 namespace {
 
-bool fetchRequested = false;
 std::atomic<int> liveWorkers{0};
 
 // Runs one fetch, then drops the reference on the plug-in that its starter
@@ -43,14 +42,16 @@ void StartFetchWorker() {
 
 }  // namespace
 
-void RequestFetchNow() { fetchRequested = true; }
+// A last start a whole period before now: due at once, whatever the tick.
+// A last start of 0 would not be due in the first minute after the tick
+// wraps, nor in the first minute after the system started.
+void RequestFetchNow(uint32_t now) { lastFetchStart = now - kFetchPeriodMs; }
 
 void RunFetchCheck(uint32_t now) {
     // Elapsed time rather than now < last + period, which misbehaves in the
-    // last minute before the 32-bit tick wraps; a request rather than a
-    // last start of 0, which would not be due in the first minute after it.
-    if (!fetchRequested && now - lastFetchStart < kFetchPeriodMs) return;
-    fetchRequested = false;
+    // last minute before the 32-bit tick wraps. One comparison: this runs
+    // in every pass.
+    if (now - lastFetchStart < kFetchPeriodMs) return;
     lastFetchStart = now;
     StartFetchWorker();
 }
@@ -59,6 +60,5 @@ int LiveFetchWorkers() { return liveWorkers.load(); }
 
 void ResetFetchSchedule() {
     lastFetchStart = 0;
-    fetchRequested = false;
     liveWorkers.store(0);
 }

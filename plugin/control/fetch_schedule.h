@@ -15,9 +15,9 @@ inline constexpr int kMaxLiveWorkers = 4;
 // makes the first worker due once the tick counter has passed kFetchPeriodMs.
 extern uint32_t lastFetchStart;
 
-// The next fetch check starts a worker however recently the last one
-// started. Script fiber only.
-void RequestFetchNow();
+// The fetch check of this pass (the one at now) starts a worker, however
+// recently the last one started. Script fiber only.
+void RequestFetchNow(uint32_t now);
 
 // Starts a worker when one is due or asked for. The controller calls it in
 // every pass while the plug-in is enabled; a start that is not made because
