@@ -2,8 +2,8 @@
 // into each, so that tests, scripts and a modder's own runs all get them.
 //
 // intercept_tls_get_addr=0 works around a fault of the sanitizer runtimes we
-// build with (GCC 12's libasan, clang 14's compiler-rt; the runtimes of GCC
-// up to 13 and LLVM up to 16 have it). Their __tls_get_addr interceptor
+// build with (seen in GCC 12's libasan and clang 14's compiler-rt; reported
+// for the runtimes of GCC up to 13 and LLVM up to 16). Their __tls_get_addr interceptor
 // takes a dynamic TLS block that starts 16 bytes into a page for one laid out
 // by glibc 2.19's allocator, and reads the two words before it as the block's
 // start and size. Since glibc 2.25 such blocks come from malloc, so those
