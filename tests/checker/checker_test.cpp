@@ -1,10 +1,7 @@
 // skyloom-check against the loopback weather service: a game folder made up
 // per test, the checks' lines, the summary and the exit status. Time is
 // virtual, so a silent server's time-out passes without its real 30 s.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,12 +11,11 @@
 
 #include "check.h"
 #include "os_control.h"
+#include "program_run.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
 #include "weather_service.h"
 #include "wininet_control.h"
-
-extern char** environ;
 
 namespace {
 
@@ -382,20 +378,8 @@ TEST_F(CheckerTest, OnLinuxASimulatorGameFolderNeedsOnlyItsSettings) {
 // The program itself: its folder argument, its exit status, its usage.
 TEST(CheckerProgramTest, ChecksTheFolderItIsGivenAndSaysHowItIsUsed) {
     TempWorkingDirectory workdir{"skyloom-check-program"};
-    auto run = [](std::vector<std::string> args) {
-        args.insert(args.begin(), SKYLOOM_CHECK_PATH);
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&files);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto run = [](const std::vector<std::string>& args) {
+        return WaitForProgram(StartProgram(SKYLOOM_CHECK_PATH, args));
     };
     fs::create_directories("empty");
     SkyloomOsRouteHttpThrough("http://127.0.0.1:9");

@@ -1,10 +1,8 @@
 // skyloom-sim driven through its command line, as a modder runs it: the
 // plug-in in the simulated game against the embedded weather service, with
 // the console's lines, the trace and the exit status looked at afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +13,8 @@
 #include <thread>
 
 #include "json_value.h"
+#include "program_run.h"
 #include "temp_workdir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,42 +39,15 @@ protected:
     // Starts skyloom-sim with args, in the environment plus the given
     // variables, its output going to out.txt and err.txt.
     static pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-        std::string sim = SKYLOOM_SIM_PATH;
-        std::vector<std::string> argStrings = {sim};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        // The given variables replace any of the same name, as env(1) does.
-        auto name = [](const std::string& variable) { return variable.substr(0, variable.find('=') + 1); };
-        std::vector<std::string> envStrings = environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            bool replaced = false;
-            for (const auto& given : environment) replaced = replaced || name(given) == name(*variable);
-            if (!replaced) envStrings.emplace_back(*variable);
-        }
-        auto pointers = [](std::vector<std::string>& strings) {
-            std::vector<char*> list;
-            for (auto& text : strings) list.push_back(text.data());
-            list.push_back(nullptr);
-            return list;
-        };
-        std::vector<char*> argv = pointers(argStrings), envp = pointers(envStrings);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        int failed = posix_spawn(&pid, sim.c_str(), &files, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        EXPECT_EQ(failed, 0) << "cannot start " << sim;
-        return failed == 0 ? pid : -1;
+        pid_t pid = StartProgram(SKYLOOM_SIM_PATH, args, environment);
+        EXPECT_GT(pid, 0) << "cannot start " << SKYLOOM_SIM_PATH;
+        return pid;
     }
 
     // Runs skyloom-sim to its end.
     SimRun Run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-        pid_t pid = Start(args, environment);
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid) status = -1;
         SimRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.exitCode = WaitForProgram(Start(args, environment));
         run.output = TempWorkingDirectory::Read("out.txt");
         run.errors = TempWorkingDirectory::Read("err.txt");
         run.traceText = TempWorkingDirectory::Read("trace.jsonl");
