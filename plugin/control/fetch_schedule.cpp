@@ -56,8 +56,6 @@ void RunFetchCheck(uint32_t now) {
     StartFetchWorker();
 }
 
-int LiveFetchWorkers() { return liveWorkers.load(); }
-
 void ResetFetchSchedule() {
     lastFetchStart = 0;
     liveWorkers.store(0);

@@ -25,8 +25,5 @@ void RequestFetchNow(uint32_t now);
 // so the schedule keeps its minute. Script fiber only.
 void RunFetchCheck(uint32_t now);
 
-// Workers started and not yet ended. Any thread.
-int LiveFetchWorkers();
-
 // The schedule as a fresh load has it. No worker may be running.
 void ResetFetchSchedule();
