@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "common/messages.h"
 #include "folder_check.h"
 #include "settings/settings.h"
 #include "settings/string_to_int.h"
@@ -35,10 +36,13 @@ std::string Shortened(const std::string& text) {
     return text.size() <= kMost ? text : text.substr(0, kMost - 3) + "...";
 }
 
-// Never a key whole: its last four characters, when it has enough to keep the rest hidden.
+// What may be shown of a key: never the whole of it, and its last four
+// characters only when it has enough to keep the rest hidden.
+std::string VisibleEnd(const std::string& key) { return key.size() >= 8 ? key.substr(key.size() - 4) : ""; }
+
 std::string KeyHint(const std::string& key) {
-    if (key.size() < 8) return "of " + std::to_string(key.size()) + " characters";
-    return "ending in " + key.substr(key.size() - 4);
+    if (VisibleEnd(key).empty()) return "of " + std::to_string(key.size()) + " characters";
+    return "ending in " + VisibleEnd(key);
 }
 
 std::string Listed(const std::vector<std::string>& names) {
@@ -81,13 +85,15 @@ Line CheckFolder(const fs::path& folder, const Layout& layout) {
     return Ok("folder", "ScriptHookV.dll and " + contents.copies[0] + " are here, one copy of Skyloom.");
 }
 
-// What to do about a settings file the plug-in cannot use, by its message.
-std::string SettingsAdvice(const std::string& message) {
-    if (message.find("could not be read") != std::string::npos)
+// What to do about a settings file the plug-in cannot use: a number it
+// could not read, a file it could not read, or one that is broken.
+std::string SettingsAdvice(const std::exception& error) {
+    if (dynamic_cast<const SettingsNumberElement*>(&error) != nullptr)
+        return "Write a number there, as the comments in Skyloom.xml show (1, 0, 17, 0x57).";
+    const std::string text = error.what();
+    if (text == message::kSettingsNotFound || text == message::kSettingsNotOpened || text == message::kSettingsNotRead)
         return "Copy Skyloom.xml from the zip into this folder, beside Skyloom.asi.";
-    if (message.find("well-formed") != std::string::npos || message.find("SETTINGS") != std::string::npos)
-        return "Compare the file with the Skyloom.xml from the zip, or start again from that one.";
-    return "Write a number there, as the comments in Skyloom.xml show (1, 0, 17, 0x57).";
+    return "Compare the file with the Skyloom.xml from the zip, or start again from that one.";
 }
 
 std::string LogInWords() {
@@ -122,7 +128,7 @@ Line CheckSettings() {
             where = " (the value of " + std::string(named->element) + " is not a number Skyloom can read)";
         return Problem("settings",
                        "Skyloom would post " + Quoted(error.what()) + where +
-                           " and stay off until the game is restarted. " + SettingsAdvice(error.what()),
+                           " and stay off until the game is restarted. " + SettingsAdvice(error),
                        "Skyloom.xml: " + Quoted(error.what()));
     }
     const bool on = WeatherSettings.enabled;
@@ -137,8 +143,7 @@ std::string ShownUrl(const std::string& url) {
     const size_t at = url.rfind(kApiQueryPrefix);
     if (at == std::string::npos) return url;
     const size_t keyAt = at + std::strlen(kApiQueryPrefix);
-    const std::string key = url.substr(keyAt);
-    return url.substr(0, keyAt) + "..." + (key.size() >= 8 ? key.substr(key.size() - 4) : "");
+    return url.substr(0, keyAt) + "..." + VisibleEnd(url.substr(keyAt));
 }
 
 // Why a download failed, where WinInet says.
@@ -190,10 +195,11 @@ Fetched Fetch() {
         fetched.line = Ok("fetch", ShownUrl(url.get()) + " answered in " + took + ".");
         return fetched;
     }
+    const std::string why = WhyFailed(failure);
     fetched.line = Problem("fetch",
-                           ShownUrl(url.get()) + " failed after " + took + ": " + WhyFailed(failure) +
+                           ShownUrl(url.get()) + " failed after " + took + ": " + why +
                                ". Skyloom shows nothing then and tries again a minute later.",
-                           "no reply from the weather service (" + WhyFailed(failure) + ")");
+                           "no reply from the weather service (" + why + ")");
     return fetched;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -23,12 +24,14 @@ bool HoldsSkyloom(const std::filesystem::path& file) {
         marker += *c;
         marker += '\0';
     }
-    std::ifstream in(file, std::ios::binary);
     // Plug-ins are a few megabytes; a larger .asi is someone else's.
-    constexpr std::streamsize kMost = 64 << 20;
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(kMost));
-    in.read(bytes.data(), kMost);
+    constexpr uintmax_t kMost = 64 << 20;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kMost) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes.find(marker) != std::string::npos;
 }
