@@ -40,6 +40,8 @@ typedef void* HANDLE;
 #define VK_CONTROL 0x11
 #define VK_MENU 0x12
 #define VK_SPACE 0x20
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD9 0x69
 #define VK_F1 0x70
 #define VK_F24 0x87
 

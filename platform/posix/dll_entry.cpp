@@ -1,6 +1,7 @@
 // The library entry on POSIX: has the plug-in's DllMain called on load and
-// unload, and for every thread meanwhile, as the Windows loader does. Linked into the plug-in's own shared library,
-// after its other objects so that its global objects are built first.
+// unload, and for every thread meanwhile, as the Windows loader does. Linked
+// into the plug-in's own shared library, after its other objects so that its
+// global objects are built first.
 #include <dlfcn.h>
 
 #include "os_control.h"

@@ -62,11 +62,13 @@ extern "C" void SkyloomOsSetCalendar(int64_t seconds) {
 // linked with --wrap=time): the host's virtual calendar when it set one,
 // moving on with the virtual tick, so the same run stamps the same times.
 extern "C" time_t __wrap_time(time_t* out) {
-    time_t now = std::time(nullptr);
+    time_t now;
     if (virtualCalendar.load(std::memory_order_acquire)) {
         // The tick's distance in unsigned arithmetic, right across its wrap.
         uint32_t since = GetTickCount() - calendarTick.load(std::memory_order_relaxed);
         now = static_cast<time_t>(calendarSeconds.load(std::memory_order_relaxed) + since / 1000);
+    } else {
+        now = std::time(nullptr);
     }
     if (out != nullptr) *out = now;
     return now;
