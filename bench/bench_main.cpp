@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Nothing the benchmarks start may reach the real service.
-constexpr char kClosedPort[] = "http://127.0.0.1:9";
-
 // The directories this run made, removed at exit, a failed run's too.
 std::vector<fs::path>& Scratch() {
     static std::vector<fs::path> paths;

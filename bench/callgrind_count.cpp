@@ -17,10 +17,8 @@ namespace fs = std::filesystem;
 
 void CallgrindPasses(PassKind kind, int passes) {
     PassScenario scenario(kind);
-    if (passes + kCallgrindWarmUpPasses >= PassScenario::kPassesBetweenUpkeep) {
-        std::fprintf(stderr, "skyloom-bench: too many passes for one callgrind run\n");
-        std::exit(1);
-    }
+    if (passes + kCallgrindWarmUpPasses >= PassScenario::kPassesBetweenUpkeep)
+        BenchFailure("too many passes for one callgrind run");
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < kCallgrindWarmUpPasses; ++i) scenario.Pass();  // lazy binding, caches
     // Costs are zeroed and dumped for all threads at once.

@@ -27,20 +27,21 @@ void WriteSettings(const PassKindFacts& facts) {
 }
 
 void StoreLatestWeather(const char* constantName) {
-    if (StoreLatestWeatherInPlugin(constantName)) return;
-    std::fprintf(stderr, "skyloom-bench: the plug-in does not export %s\n", constantName);
-    std::exit(1);
+    if (!StoreLatestWeatherInPlugin(constantName))
+        BenchFailure(std::string("the plug-in does not export ") + constantName);
 }
 
 // The fetches the scenarios start meet a closed port and end at once.
 void WaitForWorkers() {
-    if (!SkyloomOsWaitForThreads(10000)) {
-        std::fprintf(stderr, "skyloom-bench: a fetch worker did not end\n");
-        std::exit(1);
-    }
+    if (!SkyloomOsWaitForThreads(10000)) BenchFailure("a fetch worker did not end");
 }
 
 }  // namespace
+
+void BenchFailure(const std::string& message) {
+    std::fprintf(stderr, "skyloom-bench: %s\n", message.c_str());
+    std::exit(1);
+}
 
 bool ParsePassKind(const std::string& name, PassKind* kind) {
     for (const PassKindFacts& facts : kPassKinds)
@@ -65,10 +66,7 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
     }
     WriteSettings(Facts(kind_));
     std::string error;
-    if (!hook::LoadPlugin(SKYLOOM_PLUGIN_PATH, &error)) {
-        std::fprintf(stderr, "skyloom-bench: %s\n", error.c_str());
-        std::exit(1);
-    }
+    if (!hook::LoadPlugin(SKYLOOM_PLUGIN_PATH, &error)) BenchFailure(error);
     StoreLatestWeather("kWeatherRain");
     FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled
     lastFetch_ = tick_;
@@ -107,9 +105,7 @@ void PassScenario::Chord() {
 }
 
 void PassScenario::Check(bool condition, const char* what) const {
-    if (condition) return;
-    std::fprintf(stderr, "skyloom-bench: the %s pass is not what it should be: %s\n", PassKindName(kind_), what);
-    std::exit(1);
+    if (!condition) BenchFailure(std::string("the ") + PassKindName(kind_) + " pass is not what it should be: " + what);
 }
 
 void PassScenario::Pass() {

@@ -11,6 +11,14 @@
 #include "control/status_text.h"
 #include "script_hook.h"
 
+// Where the benchmarks send fetches when nothing is to answer them: nothing
+// they start may reach the real service.
+inline constexpr char kClosedPort[] = "http://127.0.0.1:9";
+
+// Says what went wrong and ends the program: a figure the bench cannot
+// stand behind is not printed.
+[[noreturn]] void BenchFailure(const std::string& message);
+
 enum class PassKind { kEmptyScript, kIdle, kDisabled, kThrottled, kStatusText, kApplyQuiet, kApplyLogged };
 
 // What makes each kind, and what one pass of it asks of the game.

@@ -24,14 +24,6 @@
 
 namespace {
 
-// Where fetches go when nothing is to answer them.
-constexpr char kClosedPort[] = "http://127.0.0.1:9";
-
-[[noreturn]] void Fail(const char* message) {
-    std::fprintf(stderr, "skyloom-bench: %s\n", message);
-    std::exit(1);
-}
-
 // The span of a script's code within a frame, from hook::ObserveScriptCode:
 // the first enter (the resumption) to the last leave (scriptWait).
 // The thread's voluntary context switches are counted alongside: a pass
@@ -129,15 +121,15 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
         for (int i = 0; i < 500 && service.Requests().size() < requests; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (service.Requests().size() != requests || SkyloomOsRunningThreads() != kMaxLiveWorkers)
-            Fail("the fetches held open did not all reach the service");
+            BenchFailure("the fetches held open did not all reach the service");
         frames(figures.stalledFrame, figures.stalledPass, figures.stalledBlocked);
-        if (SkyloomOsRunningThreads() != kMaxLiveWorkers) Fail("a held fetch ended early");
+        if (SkyloomOsRunningThreads() != kMaxLiveWorkers) BenchFailure("a held fetch ended early");
         {
             std::lock_guard<std::mutex> lock(mutex);
             holding = false;
         }
         released.notify_all();
-        if (!SkyloomOsWaitForThreads(10000)) Fail("a fetch did not end once its reply came");
+        if (!SkyloomOsWaitForThreads(10000)) BenchFailure("a fetch did not end once its reply came");
         scenario.Upkeep();
     }
     SkyloomOsRouteHttpThrough(kClosedPort);
