@@ -40,6 +40,21 @@ protected:
         LoadSettings();
     }
 
+    // LoadSettings throws StringToInt's Refusal with its text, naming the
+    // element that held the number.
+    template <typename Refusal>
+    static void ExpectNumberRefused(const char* what, const char* element) {
+        try {
+            LoadSettings();
+            FAIL() << "no exception";
+        } catch (const Refusal& error) {
+            EXPECT_STREQ(error.what(), what);
+            auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
+            ASSERT_NE(named, nullptr) << "the exception names no element";
+            EXPECT_STREQ(named->element, element);
+        }
+    }
+
     // The message of the runtime_error LoadSettings throws, or "" after a
     // recorded failure when it throws nothing.
     static std::string LoadError() {
@@ -220,15 +235,7 @@ TEST_F(SettingsTest, KeysKeepNegativeValues) {
 
 TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     WriteSettingsFile(Valid().With("LOG_URL_AND_RESPONSE", "true").Text());
-    try {
-        LoadSettings();
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "invalid stoi argument");
-        auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
-        ASSERT_NE(named, nullptr) << "the exception names no element";
-        EXPECT_STREQ(named->element, "LOG_URL_AND_RESPONSE");
-    }
+    ExpectNumberRefused<std::invalid_argument>("invalid stoi argument", "LOG_URL_AND_RESPONSE");
     EXPECT_TRUE(WeatherSettings.enabled);
     EXPECT_EQ(WeatherSettings.holdKey, 17);
     EXPECT_EQ(WeatherSettings.pressKey, 87);
@@ -240,15 +247,7 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
 
     WeatherSettings = {};
     WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
-    try {
-        LoadSettings();
-        FAIL() << "no exception";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "stoi argument out of range");
-        auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
-        ASSERT_NE(named, nullptr) << "the exception names no element";
-        EXPECT_STREQ(named->element, "PRESS_KEY");
-    }
+    ExpectNumberRefused<std::out_of_range>("stoi argument out of range", "PRESS_KEY");
     EXPECT_EQ(WeatherSettings.holdKey, 17);
     EXPECT_EQ(WeatherSettings.location, nullptr);
 }
