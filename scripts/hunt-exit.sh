@@ -25,6 +25,16 @@ for ((i = 0; i < ${SKYLOOM_HUNT_LOAD:-0}; i++)); do
   hogs+=($!)
 done
 
+# Waits while the command given succeeds, for 30 s at most, far beyond what
+# a run needs at any step.
+wait_while() {
+  local waited=0
+  while "$@" && [ $waited -lt 3000 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+}
+
 # One loop: runs until the time is up, counting runs and keeping failures.
 hunt() {
   local dir=$work/loop$1 end=$(($(date +%s) + seconds)) runs=0 failures=0
@@ -35,19 +45,13 @@ hunt() {
     # Files of this run's own, so that no line of the last run is taken for this one's.
     local out=$dir/out.$runs err=$dir/err.$runs
     "$sim" --dir "$dir/game" >"$out" 2>"$err" &
-    local pid=$! waited=0
-    # The plug-in has surely run once it has posted; 30 s is far beyond that.
-    while ! grep -q ' feed ' "$out" 2>/dev/null && [ $waited -lt 3000 ] && kill -0 "$pid" 2>/dev/null; do
-      sleep 0.01
-      waited=$((waited + 1))
-    done
+    local pid=$!
+    # The plug-in has surely run once it has posted.
+    not_posted() { ! grep -q ' feed ' "$out" 2>/dev/null && kill -0 "$pid" 2>/dev/null; }
+    wait_while not_posted
     kill -INT "$pid" 2>/dev/null || true
-    # A program that does not end within 30 s of its Ctrl-C hangs: that is a failure too.
-    waited=0
-    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 3000 ]; do
-      sleep 0.01
-      waited=$((waited + 1))
-    done
+    # A program still there 30 s after its Ctrl-C hangs: that is a failure too.
+    wait_while kill -0 "$pid" 2>/dev/null
     kill -0 "$pid" 2>/dev/null && { echo "hung after Ctrl-C" >>"$err"; kill -KILL "$pid"; }
     local status=0
     wait "$pid" || status=$?
@@ -64,13 +68,13 @@ hunt() {
   echo "$runs $failures" >"$dir/count"
 }
 
-for ((i = 1; i <= loops; i++)); do hunt "$i" & done
-wait_status=0
-for job in $(jobs -p); do
-  is_hog=no
-  for pid in "${hogs[@]}"; do [ "$pid" = "$job" ] && is_hog=yes; done
-  [ $is_hog = yes ] || wait "$job" || wait_status=$?
+hunters=()
+for ((i = 1; i <= loops; i++)); do
+  hunt "$i" &
+  hunters+=($!)
 done
+wait_status=0
+for pid in "${hunters[@]}"; do wait "$pid" || wait_status=$?; done
 runs=0 failures=0
 for ((i = 1; i <= loops; i++)); do
   read -r r f <"$work/loop$i/count"
