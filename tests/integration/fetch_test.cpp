@@ -1,8 +1,6 @@
 // Following the weather end to end in the simulated game: the plug-in's
 // workers reach a local weather service through http_proxy, with the
 // request URL unchanged, and the controller applies what they fetched.
-#include <dlfcn.h>
-
 #include "service_harness.h"
 
 namespace {
@@ -230,11 +228,7 @@ TEST_F(FetchTest, AWorkerThatCannotBeHadSkipsItsMinuteAndHoldsNothing) {
         Pass(now_ + 16);
         EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
 
-        Unload();
-        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
-        void* still = dlopen(SKYLOOM_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-        EXPECT_EQ(still, nullptr) << "a reference on the plug-in was left behind";
-        if (still != nullptr) dlclose(still);
+        UnloadCompletely();
     }
 }
 

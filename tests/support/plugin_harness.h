@@ -2,6 +2,7 @@
 // working directory, with virtual time and keys, as the game would run it.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,16 @@ protected:
     void Unload() {
         hook::UnloadPlugin();
         loaded_ = false;
+    }
+
+    // Unloaded, with every worker gone: nothing of the plug-in stays loaded,
+    // no reference on it left behind.
+    void UnloadCompletely(const char* path = SKYLOOM_PLUGIN_PATH) {
+        Unload();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+        void* still = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(still, nullptr) << "a reference on the plug-in was left behind";
+        if (still != nullptr) dlclose(still);
     }
 
     // One game frame at tick.
