@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "host_api.h"
 #include "os_control.h"
 #include "pass_scenarios.h"
+#include "virtual_time.h"
 #include "weather_service.h"
 
 namespace {
@@ -72,14 +71,7 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
     sched_param priority{};
     priority.sched_priority = 1;
     bool realTime = sched_setscheduler(0, SCHED_FIFO, &priority) == 0;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool holding = true;
-    loopback::Server service([&](const loopback::Request&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&] { return !holding; });
-        return weather_service::WeatherReply(500);
-    });
+    loopback::Server service([](const loopback::Request&) { return weather_service::WeatherReply(500); });
     SkyloomOsRouteHttpThrough(kClosedPort);
     PassScenario scenario(PassKind::kIdle);
     // From here on every fetch goes to the service. Workers read the
@@ -104,31 +96,22 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
         }
         hook::ObserveScriptCode(nullptr, nullptr);
     };
-    size_t requests = 0;
     for (int round = 0; round < rounds; ++round) {
         frames(figures.noneFrame, figures.nonePass, figures.noneBlocked);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            holding = true;
-        }
+        service.HoldAnswers();
         // The chord that switches the plug-in on starts a fetch at once: off
         // and on as many times as workers may live takes a few virtual ms,
         // far inside the download's time-outs, which count on the same tick
         // (a fetch period between starts would time the held ones out).
         for (int i = 0; i < kMaxLiveWorkers; ++i) scenario.SwitchOffAndOn();
+        // The tick moves on only once every fetch waits on the held service,
+        // so that none can take a slow start for a silent server.
+        WaitUntilSilenced(service, kMaxLiveWorkers);
+        if (SkyloomOsRunningThreads() != kMaxLiveWorkers) BenchFailure("the fetches held open are not all running");
         scenario.FrameAfter(kStatusTextMs);  // the status text gone: idle passes again
-        requests += kMaxLiveWorkers;
-        for (int i = 0; i < 500 && service.Requests().size() < requests; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (service.Requests().size() != requests || SkyloomOsRunningThreads() != kMaxLiveWorkers)
-            BenchFailure("the fetches held open did not all reach the service");
         frames(figures.stalledFrame, figures.stalledPass, figures.stalledBlocked);
         if (SkyloomOsRunningThreads() != kMaxLiveWorkers) BenchFailure("a held fetch ended early");
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            holding = false;
-        }
-        released.notify_all();
+        service.ReleaseAnswers();
         if (!SkyloomOsWaitForThreads(10000)) BenchFailure("a fetch did not end once its reply came");
         scenario.Upkeep();
     }

@@ -12,9 +12,23 @@
 namespace sim {
 namespace {
 
-// How long a frame waits in virtual time for a fetch to finish; a service
-// that does not answer must not stop the game.
+// How long a frame waits in virtual time for a fetch from a service outside
+// skyloom-sim to finish; a service that does not answer must not stop the game.
 constexpr uint32_t kWorkerWaitMs = 5000;
+
+// Waits for the fetch workers after a frame in virtual time; false when it
+// gave up. The embedded service always answers, so a fetch to it is waited
+// for however slow the machine: giving up would let the tick run past an
+// answer on its way, and a slow machine would see a time-out that a fast one
+// does not. A service elsewhere may be silent, and is waited for no longer
+// than kWorkerWaitMs of real time.
+bool WaitForFetches(const Options& options, const std::atomic<bool>& interrupted) {
+    if (options.service != ServiceMode::Embedded) return os::WaitForWorkers(kWorkerWaitMs);
+    // An interrupt ends the run at the next frame, which waits no more.
+    while (!os::WaitForWorkers(100) && !interrupted.load()) {
+    }
+    return true;
+}
 
 class Events {
 public:
@@ -78,10 +92,10 @@ LoopEnd RunFrames(const Options& options, PlayerView& view, GameClock& clock, co
             // only then is the frame looked at: every run with the same
             // options sees the same game, in the same order. A fetch that
             // outlasts the wait is waited for no more until it has ended, so
-            // a silent service cannot hold up the game.
+            // a silent service elsewhere cannot hold up the game.
             auto count = os::CountWorkers();
             if (gaveUpWaiting && count && count->running == 0) gaveUpWaiting = false;
-            if (!gaveUpWaiting && !os::WaitForWorkers(kWorkerWaitMs)) {
+            if (!gaveUpWaiting && !WaitForFetches(options, interrupted)) {
                 gaveUpWaiting = true;
                 view.Note(now, "a weather fetch is still running after 5 s; the game goes on without it");
             }

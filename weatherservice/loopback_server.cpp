@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <list>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -86,6 +88,14 @@ std::string Trim(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) return "";
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// The port a client connected from; 0 when it cannot be told.
+uint16_t PeerPort(int client) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getpeername(client, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    return ntohs(address.sin_port);
 }
 
 Reply PlainReply(int status) {
@@ -176,6 +186,31 @@ struct Server::State {
     size_t held = 0;
     // Raised by ReleaseHeld; a held connection ends when it changes.
     std::atomic<uint64_t> releases{0};
+    // Requests wait for their answer while set.
+    bool holdingAnswers = false;
+    bool stopping = false;
+    std::condition_variable answersReleased;
+    // The client ports of the connections silent on purpose now.
+    std::multiset<uint16_t> silentPorts;
+
+    // Marks the connection from port silent for as long as it lives.
+    class Silence {
+    public:
+        Silence(State& state, uint16_t port) : state_(state) {
+            std::lock_guard<std::mutex> lock(state_.mutex);
+            at_ = state_.silentPorts.insert(port);
+        }
+        ~Silence() {
+            std::lock_guard<std::mutex> lock(state_.mutex);
+            state_.silentPorts.erase(at_);
+        }
+        Silence(const Silence&) = delete;
+        Silence& operator=(const Silence&) = delete;
+
+    private:
+        State& state_;
+        std::multiset<uint16_t>::iterator at_;
+    };
 
     enum class Wait { kReady, kTimedOut, kStopping };
 
@@ -246,12 +281,13 @@ struct Server::State {
 
     // Sends nothing more until ReleaseHeld, the server stops or the client
     // leaves; what the client sends meanwhile is read and dropped.
-    void Hold(int client) {
+    void Hold(int client, uint16_t port) {
         uint64_t generation = releases.load();
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++held;
         }
+        Silence silence(*this, port);
         char sink[1024];
         for (;;) {
             if (releases.load() != generation) break;
@@ -265,10 +301,23 @@ struct Server::State {
         --held;
     }
 
+    // Waits while answers are held; false when the server stops first.
+    bool AwaitAnswering(uint16_t port) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!holdingAnswers) return !stopping;
+        }
+        Silence silence(*this, port);
+        std::unique_lock<std::mutex> lock(mutex);
+        answersReleased.wait(lock, [this] { return !holdingAnswers || stopping; });
+        return !stopping;
+    }
+
     // The reply to a request's head: the handler's, once the request is
-    // recorded; a 400 for a head that is no request, a 500 for a handler
-    // that throws.
-    Reply Answer(const std::string& head) {
+    // recorded and its answer no longer held; a 400 for a head that is no
+    // request, a 500 for a handler that throws. Nothing when the server
+    // stops meanwhile.
+    std::optional<Reply> Answer(const std::string& head, uint16_t port) {
         Request request;
         if (!ParseRequest(head, request)) return PlainReply(400);
         {
@@ -277,6 +326,7 @@ struct Server::State {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(request);
         }
+        if (!AwaitAnswering(port)) return std::nullopt;
         try {
             return handler(request);
         } catch (...) {
@@ -285,8 +335,8 @@ struct Server::State {
     }
 
     // Ends the connection the way the reply asks, once its bytes are sent.
-    void End(int client, Reply::End end) {
-        if (end == Reply::End::kHold) return Hold(client);
+    void End(int client, uint16_t port, Reply::End end) {
+        if (end == Reply::End::kHold) return Hold(client, port);
         if (end == Reply::End::kReset) {
             // A zero linger makes the close that follows a reset.
             linger abort{1, 0};
@@ -306,16 +356,19 @@ struct Server::State {
 
     // One connection, one request: read, answer, send, end.
     void Serve(int client) {
+        const uint16_t port = PeerPort(client);
         std::string head;
         if (!ReadHead(client, head)) return;
-        const Reply reply = Answer(head);
+        const std::optional<Reply> answer = Answer(head, port);
+        if (!answer) return;
+        const Reply& reply = *answer;
         if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
         Sent sent = SendAll(client, ResponseBytes(reply), reply.dribbleMs);
         if (sent == Sent::kAbandoned) {
             std::lock_guard<std::mutex> lock(mutex);
             ++abandoned;
         }
-        if (sent == Sent::kAll) End(client, reply.end);
+        if (sent == Sent::kAll) End(client, port, reply.end);
     }
 };
 
@@ -346,6 +399,11 @@ Server::Server(Handler handler) : state_(std::make_unique<State>()) {
 }
 
 Server::~Server() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->answersReleased.notify_all();
     char stop = 1;
     while (write(state_->wakeWrite, &stop, 1) < 0 && errno == EINTR) {
     }
@@ -376,6 +434,24 @@ size_t Server::HeldConnections() const {
 }
 
 void Server::ReleaseHeld() { state_->releases.fetch_add(1); }
+
+void Server::HoldAnswers() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->holdingAnswers = true;
+}
+
+void Server::ReleaseAnswers() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->holdingAnswers = false;
+    }
+    state_->answersReleased.notify_all();
+}
+
+bool Server::HoldsSilent(uint16_t clientPort) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->silentPorts.count(clientPort) != 0;
+}
 
 std::string QueryParameter(const Request& request, const std::string& key, bool ignoreCase) {
     const std::string& query = request.query;

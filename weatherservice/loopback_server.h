@@ -84,6 +84,18 @@ public:
     // Closes every connection held now, as a server that restarts does.
     void ReleaseHeld();
 
+    // From now on each request is recorded and then waits, unanswered,
+    // until ReleaseAnswers; only then does its handler run.
+    void HoldAnswers();
+    void ReleaseAnswers();
+
+    // Whether the connection from that client port is silent now because
+    // the server was asked to be: a reply that ends in kHold has sent all it
+    // will, or its answer is held. Such a connection sends nothing until the
+    // test says so, which is when virtual time may move past its client's
+    // wait; any other connection may have an answer on its way.
+    bool HoldsSilent(uint16_t clientPort) const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;

@@ -311,6 +311,14 @@ DWORD CurrentLimit(const Transfer* transfer) {
 // sends nothing for longer than the time-out of its stage ends the transfer
 // as failed: Windows documents a time-out as failing the call.
 void Await(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
+    // Known as pending from before the time-out's first tick is read to
+    // after its last, so that a host never moves virtual time past a wait it
+    // cannot see.
+    NoteInCall(transfer);
+    struct Over {
+        const Transfer* transfer;
+        ~Over() { NoteCallOver(transfer); }
+    } over{transfer};
     DWORD since = GetTickCount();
     DWORD limit = CurrentLimit(transfer);
     while (!transfer->done && !satisfied(transfer)) {

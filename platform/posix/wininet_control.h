@@ -2,10 +2,18 @@
 // Only hosts and tests include this.
 #pragma once
 
+#include <cstdint>
+
 #define SKYLOOM_WININET_API __attribute__((visibility("default")))
 
-// Downloads whose thread waits now on a connection that has nothing to read:
-// every byte the server sent is taken, and a time-out counts from the tick
-// of the last one. A host that drives virtual time waits for this before it
-// moves the tick on, so a time-out ends where it should.
-extern "C" SKYLOOM_WININET_API int SkyloomWinInetStalledRequests();
+// Downloads inside a WinInet call now (opening a URL or reading its reply),
+// returned; and in *stalled, how many of them are blocked on a connection
+// that has nothing to read: every byte the server sent is taken and handed
+// on to the caller, and the server has not closed. The local port of each
+// of their connections goes to stalledPorts (the first `capacity` of them).
+// A blocked call's time-out counts from the tick of its start or of the last
+// byte. A host that drives virtual time moves the tick on past a pending
+// download only once it is blocked so on a connection its server holds
+// silent on purpose: anything else may be an answer on its way, however
+// slow the machine.
+extern "C" SKYLOOM_WININET_API int SkyloomWinInetPendingDownloads(uint16_t* stalledPorts, int capacity, int* stalled);

@@ -14,8 +14,8 @@
 #include "program_run.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
+#include "virtual_time.h"
 #include "weather_service.h"
-#include "wininet_control.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class CheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The download's time-outs count on the tick, which the test moves.
-        SkyloomOsSetTick(100000);
+        SkyloomOsSetTick(tick_);
         SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
         game_ = fs::current_path() / "game";
         fs::create_directories(game_);
@@ -58,8 +58,9 @@ protected:
         reply_ = std::move(reply);
     }
 
-    // Runs the checks; meanwhile a download that waits on a silent server
-    // sees the virtual tick move on, a second at a time.
+    // Runs the checks; meanwhile a download that waits on a server this test
+    // made silent sees the virtual tick move on, a second at a time. A slow
+    // answer is waited for, however slow: the tick stands still for it.
     check::Report Check() {
         if (!fs::exists(game_ / "Skyloom.xml") && !noSettings_) WriteSettings();
         check::Report report;
@@ -68,9 +69,10 @@ protected:
             report = check::CheckGameFolder(game_, layout_);
             done = true;
         });
-        uint32_t tick = 100000;
         while (!done) {
-            if (SkyloomWinInetStalledRequests() > 0) SkyloomOsSetTick(tick += 1000);
+            const PendingDownloads downloads = Pending(service_);
+            // Only forward: a tick set back would put a time-out's start in the future.
+            if (downloads.pending > 0 && downloads.OnlySilenced()) SkyloomOsSetTick(tick_ += 1000);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         checking.join();
@@ -102,6 +104,7 @@ protected:
         return reply_;
     }};
     std::string text_;
+    uint32_t tick_ = 100000;
 };
 
 TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
@@ -124,6 +127,18 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     ASSERT_EQ(Requests(), 1);
     EXPECT_EQ(service_.Requests()[0].userAgent, "VORTEL Downloader");
     EXPECT_NE(text_.find("\nSkyloom would set the weather to RAIN.\n"), std::string::npos) << text_;
+}
+
+// A service that takes its time is waited for, whatever the machine's
+// speed: virtual time passes a pending answer only when the test made the
+// service silent.
+TEST_F(CheckerTest, ASlowServiceIsWaitedForAndNotTakenForASilentOne) {
+    Reply slow = weather_service::WeatherReply(500);
+    slow.delayMs = 50;
+    Answer(slow);
+    check::Report report = Check();
+    EXPECT_EQ(report.exitStatus, 0) << text_;
+    EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
 }
 
 TEST_F(CheckerTest, SettingsAreToldInWords) {

@@ -1,9 +1,10 @@
 // Every call of one fetch that can fail, failed in turn: the first, then the
 // second, ... once, and then from there on for good, as SQLite walks its
-// system calls. Whatever fails, the game goes on, nothing but that minute's
-// weather and lines is lost, a failed download stays silent, the next
-// minute's fetch works, no reference on the library stays behind, and under
-// ASan nothing leaks.
+// system calls. Each failure costs exactly what its row of the table says:
+// a failed download leaves the weather, the feed and the log alone, and a
+// failure taken for a success shows as a row that differs. Whatever fails,
+// the game goes on, the next minute's fetch works, no reference on the
+// library stays behind, and under ASan nothing leaks.
 #include <cstdio>
 
 #include "service_harness.h"
@@ -64,34 +65,83 @@ protected:
     }
 };
 
-TEST_F(FailingCallsTest, EveryCallOfAFetchFailedInTurnCostsAtMostThatMinute) {
+// What a failure of one call must cost the first minute, as the player
+// and the log see it.
+enum class Cost {
+    kTheFetch,        // no weather, no post, no line: a failed download stays silent
+    kNothing,         // RAIN applied, posted, both lines written
+    kTheFetchedLine,  // RAIN applied and posted; the fetch's line lost
+    kTheSetLine,      // RAIN applied and posted; the apply's line lost
+    kBothLines,       // RAIN applied and posted; no line written
+};
+
+// Every call of the walk, in the order the clean minute makes them, and what
+// failing it once, or from it on, must cost.
+struct Expected {
+    const char* call;
+    Cost once;
+    Cost fromThereOn;
+};
+constexpr Expected kCosts[] = {
+    {"GetModuleHandleExA", Cost::kTheFetch, Cost::kTheFetch},
+    {"_beginthreadex", Cost::kTheFetch, Cost::kTheFetch},
+    {"InternetOpenA", Cost::kTheFetch, Cost::kTheFetch},
+    // A refused time-out still downloads, with the library's own.
+    {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
+    {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
+    {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
+    {"InternetOpenUrlA", Cost::kTheFetch, Cost::kTheFetch},
+    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
+    {"InternetReadFile", Cost::kTheFetch, Cost::kTheFetch},
+    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
+    {"InternetReadFile", Cost::kTheFetch, Cost::kTheFetch},
+    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
+    // The reply is whole before the handles close; a failed close loses
+    // nothing, but from there on the log's opens fail too.
+    {"InternetCloseHandle", Cost::kNothing, Cost::kBothLines},
+    {"InternetCloseHandle", Cost::kNothing, Cost::kBothLines},
+    {"_fsopen", Cost::kTheFetchedLine, Cost::kBothLines},
+    {"fwrite", Cost::kTheFetchedLine, Cost::kBothLines},
+    {"_fsopen", Cost::kTheSetLine, Cost::kTheSetLine},
+    {"fwrite", Cost::kTheSetLine, Cost::kTheSetLine},
+};
+
+// The first minute that cost.
+Minute Costing(Cost cost) {
+    const std::string fetched = "Successfully retrieved and parsed weather: RAIN", set = "Set weather to RAIN";
+    Minute minute;
+    if (cost == Cost::kTheFetch) return minute;
+    minute.weather = "RAIN";
+    minute.feed = {set};
+    if (cost == Cost::kNothing || cost == Cost::kTheSetLine) minute.log.push_back(fetched);
+    if (cost == Cost::kNothing || cost == Cost::kTheFetchedLine) minute.log.push_back(set);
+    return minute;
+}
+
+TEST_F(FailingCallsTest, EveryCallOfAFetchFailedInTurnCostsWhatItsRowSays) {
     const Minute clean = FirstMinute(0, false);
     UnloadCompletely();
-    EXPECT_EQ(clean.weather, "RAIN");
-    EXPECT_EQ(clean.log,
-              (std::vector<std::string>{"Successfully retrieved and parsed weather: RAIN", "Set weather to RAIN"}));
+    const Minute whole = Costing(Cost::kNothing);
+    EXPECT_EQ(clean.weather, whole.weather);
+    EXPECT_EQ(clean.log, whole.log);
     // Starting the worker, the download's five kinds of call and its heap,
-    // and the two log lines' opens and writes.
-    ASSERT_GE(clean.calls.size(), 15u);
+    // and the two log lines' opens and writes: the table's calls exactly.
+    std::vector<std::string> listed;
+    for (const Expected& row : kCosts) listed.push_back(row.call);
+    ASSERT_EQ(clean.calls, listed);
 
     std::printf("  n  the call that failed  once: weather / feed / log lines   from there on: the same\n");
     for (size_t n = 1; n <= clean.calls.size(); ++n) {
         std::string row;
         for (bool persistent : {false, true}) {
-            SCOPED_TRACE(std::to_string(n) + (persistent ? ", from there on" : ", once"));
+            SCOPED_TRACE(std::to_string(n) + " " + clean.calls[n - 1] + (persistent ? ", from there on" : ", once"));
             const Minute minute = FirstMinute(static_cast<int>(n), persistent);
             ASSERT_GE(minute.calls.size(), n);
             EXPECT_EQ(minute.calls[n - 1], clean.calls[n - 1]) << "the same calls in the same order";
-            if (minute.weather.empty()) {
-                // The fetch or its start failed: nobody is told.
-                EXPECT_TRUE(minute.feed.empty());
-                EXPECT_TRUE(minute.log.empty());
-            } else {
-                EXPECT_EQ(minute.weather, "RAIN");
-                EXPECT_EQ(minute.feed, (std::vector<std::string>{"Set weather to RAIN"}));
-                for (const auto& line : minute.log)
-                    EXPECT_NE(std::find(clean.log.begin(), clean.log.end(), line), clean.log.end()) << line;
-            }
+            const Minute expected = Costing(persistent ? kCosts[n - 1].fromThereOn : kCosts[n - 1].once);
+            EXPECT_EQ(minute.weather, expected.weather);
+            EXPECT_EQ(minute.feed, expected.feed);
+            EXPECT_EQ(minute.log, expected.log);
             const Minute next = NextMinute();
             EXPECT_EQ(next.weather, "EXTRASUNNY");
             EXPECT_EQ(next.feed, (std::vector<std::string>{"Set weather to EXTRASUNNY"}));

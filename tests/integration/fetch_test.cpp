@@ -173,10 +173,9 @@ TEST_F(FetchTest, TheChordFetchesAtOnceInTheFirstMinuteAfterTheTickWraps) {
 TEST_F(FetchTest, SlowFetchesOverlapWithoutHoldingUpTheFrames) {
     Hold();
     Start(100000);
-    // The request is at the service before the game's clock moves on: the
-    // download's time-outs count on that clock, and a worker not yet
-    // scheduled would otherwise time out before it had asked.
-    WaitForRequests(1);
+    // The download waits on the held service before the game's clock moves
+    // on: its time-outs count on that clock.
+    WaitUntilSilenced(service_, 1);
     auto resumes = hook::ScriptResumes();
     for (uint32_t tick = 100016; tick <= 160016; tick += 1000) Pass(tick);
     // Every frame ran while the first fetch waited, and the second started beside it.

@@ -4,7 +4,7 @@
 // threads stay bounded. Time is virtual: the stand-in WinInet counts its
 // time-outs on the tick the test drives.
 #include "service_harness.h"
-#include "wininet_control.h"
+#include "virtual_time.h"
 
 namespace {
 
@@ -67,10 +67,8 @@ protected:
     // the download has taken every byte and waits: only then may the tick
     // move on, or the time-out would count from a later tick.
     void WaitForStalledDownload() {
-        for (int i = 0; i < 1000 && (service_.HeldConnections() != 1 || SkyloomWinInetStalledRequests() != 1); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitUntilSilenced(service_, 1);
         ASSERT_EQ(service_.HeldConnections(), 1u);
-        ASSERT_EQ(SkyloomWinInetStalledRequests(), 1);
     }
 
     // A restarted service: the held connections close.

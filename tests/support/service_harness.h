@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "plugin_harness.h"
 #include "settings_file.h"
+#include "virtual_time.h"
 #include "weather_service.h"
 
 using loopback::Reply;
@@ -37,15 +37,15 @@ protected:
     }
     void Answer(int code) { Answer(weather_service::WeatherReply(code)); }
 
-    // Requests wait in the service until released.
+    // Requests wait in the service, silent, until released; then they get
+    // the reply set at that moment.
     void Hold() {
-        std::lock_guard<std::mutex> lock(mutex_);
         held_ = true;
+        service_.HoldAnswers();
     }
     void Release() {
-        std::lock_guard<std::mutex> lock(mutex_);
         held_ = false;
-        released_.notify_all();
+        service_.ReleaseAnswers();
     }
 
     int Requests() const { return static_cast<int>(service_.Requests().size()); }
@@ -94,13 +94,11 @@ protected:
     uint32_t now_ = 0;
 
     Reply Handle(const Request&) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait(lock, [this] { return !held_; });
+        std::lock_guard<std::mutex> lock(mutex_);
         return reply_;
     }
 
     std::mutex mutex_;
-    std::condition_variable released_;
     bool held_ = false;
     Reply reply_ = weather_service::WeatherReply(500);
     loopback::Server service_{[this](const Request& request) { return Handle(request); }};

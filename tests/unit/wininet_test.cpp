@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "os_control.h"
+#include "virtual_time.h"
 #include "weather_service.h"
 #include "win_api.h"
 
@@ -454,7 +456,7 @@ TEST_F(WinInetTest, TimeOutsCountOnTheTickCounterAndOnlyWhileNothingArrives) {
         request = Open(Local("/silent"));
         opened = true;
     });
-    while (server_->HeldConnections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntilSilenced(*server_, 1);
     SkyloomOsSetTick(5000 + 29999);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(opened.load()) << "ended before its time-out";
@@ -544,6 +546,36 @@ TEST_F(WinInetTest, CallsOnTheWrongKindOfHandleFail) {
     EXPECT_FALSE(InternetReadFile(nullptr, buffer, sizeof buffer, &read));
     EXPECT_FALSE(InternetCloseHandle(nullptr));
     EXPECT_EQ(InternetOpenUrlA(nullptr, "http://127.0.0.1:1/", nullptr, 0, 0, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a host that drives virtual time is told of a pending download: a
+// service at work on its answer, however long it takes, is never silent; a
+// service asked to hold its answers is, once the download waits on it.
+TEST_F(WinInetTest, APendingDownloadCountsAsSilencedOnlyWhileTheServiceHoldsItsAnswer) {
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    Serve([answered](const Request&) {
+        answered.wait();  // a slow service, busy with the answer
+        return Body("slow");
+    });
+    std::future<Download> slow = std::async(std::launch::async, [this] { return Fetch(Local("/slow")); });
+    while (server_->Requests().size() < 1 || Pending(*server_).pending != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Pending(*server_), (PendingDownloads{1, 0}));
+    answer.set_value();
+    EXPECT_EQ(slow.get().body, "slow");
+    EXPECT_EQ(Pending(*server_), (PendingDownloads{0, 0}));
+
+    Serve([](const Request&) { return Body("held"); });
+    server_->HoldAnswers();
+    std::future<Download> held = std::async(std::launch::async, [this] { return Fetch(Local("/held")); });
+    WaitUntilSilenced(*server_, 1);
+    server_->ReleaseAnswers();
+    EXPECT_EQ(held.get().body, "held");
 }
 
 }  // namespace
