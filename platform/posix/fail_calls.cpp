@@ -17,10 +17,10 @@ namespace {
 // The functions that can be made to fail, indexed by FailPoint, by the names
 // a host gives them.
 constexpr const char* kFailableNames[] = {
-    "_beginthreadex", "GetModuleHandleExA", "_fsopen",          "fwrite",           "realloc",
-    "InternetOpenA",  "InternetSetOptionA", "InternetOpenUrlA", "InternetReadFile", "InternetCloseHandle",
+#define SKYLOOM_FAIL_NAME(point, name, how) name,
+    SKYLOOM_FAILABLE_CALLS(SKYLOOM_FAIL_NAME)
+#undef SKYLOOM_FAIL_NAME
 };
-static_assert(std::size(kFailableNames) == static_cast<size_t>(FailPoint::kInternetCloseHandle) + 1);
 constexpr int kAny = -1;
 
 struct Arming {

@@ -32,13 +32,8 @@ extern "C" SKYLOOM_OS_API bool SkyloomOsWaitForThreads(uint32_t timeoutMs);
 // them (1: the next) fails as the real function can; with persistent, the
 // nth and every one after. "*" counts the calls of every one of them
 // together; nth 0 only counts. Replaces what was asked before; false for a
-// name it does not know. The plug-in's calls that can fail so:
-// "_beginthreadex" (returns 0), "GetModuleHandleExA" (FALSE), "_fsopen"
-// (null), "fwrite" (a write to a stream _fsopen opened fails), "realloc"
-// (the plug-in's heap growth: null), and the WinInet calls "InternetOpenA",
-// "InternetSetOptionA", "InternetOpenUrlA", "InternetReadFile" and
-// "InternetCloseHandle" (FALSE or null, with ERROR_INTERNET_INTERNAL_ERROR;
-// a handle whose close fails is released all the same).
+// name it does not know. The calls that can fail so, and how they fail, are
+// the rows of SKYLOOM_FAILABLE_CALLS (fail_calls.h).
 extern "C" SKYLOOM_OS_API bool SkyloomOsFailCalls(const char* function, int nth, bool persistent);
 // Nothing counted or failed any more.
 extern "C" SKYLOOM_OS_API void SkyloomOsStopFailing();
