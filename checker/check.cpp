@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -103,9 +102,8 @@ std::string LogInWords() {
 }
 
 std::string ApiKeyInWords() {
-    const std::string suffix = WeatherSettings.apiQuerySuffix;
-    const std::string key = suffix.substr(std::strlen(kApiQueryPrefix));
-    if (WeatherSettings.apiQuerySuffix == kBuiltInApiQuerySuffix)
+    const std::string key = WeatherSettings.apiKey;
+    if (WeatherSettings.apiKey == kBuiltInApiKey)
         return "API_KEY empty, so the key built into Skyloom, shared by all its players";
     std::string text = "your own API key (" + KeyHint(key) + ")";
     if (IsWhiteSpace(key.front()) || IsWhiteSpace(key.back()))
@@ -139,11 +137,9 @@ Line CheckSettings() {
 }
 
 // The request as the player may show it: the key hidden but for its end.
-std::string ShownUrl(const std::string& url) {
-    const size_t at = url.rfind(kApiQueryPrefix);
-    if (at == std::string::npos) return url;
-    const size_t keyAt = at + std::strlen(kApiQueryPrefix);
-    return url.substr(0, keyAt) + "..." + VisibleEnd(url.substr(keyAt));
+std::string ShownUrl() {
+    const std::string shownKey = "..." + VisibleEnd(WeatherSettings.apiKey);
+    return WeatherRequestUrl(WeatherSettings.location, shownKey.c_str()).get();
 }
 
 // Why a download failed, where WinInet says.
@@ -192,12 +188,12 @@ Fetched Fetch() {
     else
         std::snprintf(took, sizeof took, "%.1f s", seconds);
     if (fetched.reply) {
-        fetched.line = Ok("fetch", ShownUrl(url.get()) + " answered in " + took + ".");
+        fetched.line = Ok("fetch", ShownUrl() + " answered in " + took + ".");
         return fetched;
     }
     const std::string why = WhyFailed(failure);
     fetched.line = Problem("fetch",
-                           ShownUrl(url.get()) + " failed after " + took + ": " + why +
+                           ShownUrl() + " failed after " + took + ": " + why +
                                ". Skyloom shows nothing then and tries again a minute later.",
                            "no reply from the weather service (" + why + ")");
     return fetched;

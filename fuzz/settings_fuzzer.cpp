@@ -3,7 +3,6 @@
 // controller reports; anything else, or a memory fault, is a finding.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "settings/settings.h"
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The worker puts both texts into the request URL.
-    if (WeatherSettings.location == nullptr || WeatherSettings.apiQuerySuffix == nullptr) std::abort();
-    if (std::strncmp(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=", 16) != 0) std::abort();
+    if (WeatherSettings.location == nullptr || WeatherSettings.apiKey == nullptr) std::abort();
+    if (WeatherSettings.apiKey[0] == '\0') std::abort();
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/join_strings.h"
 #include "common/messages.h"
 #include "log/checkpoint.h"
 #include "settings/string_to_int.h"
@@ -20,11 +19,11 @@ namespace {
 
 constexpr char kFileName[] = "Skyloom.xml";
 
-// The copies behind WeatherSettings.location and .apiQuerySuffix. Workers
-// read them after the controller has ended too, so they live until the
-// library is unloaded (or a later LoadSettings replaces them).
+// The copies behind WeatherSettings.location and .apiKey. Workers read them
+// after the controller has ended too, so they live until the library is
+// unloaded (or a later LoadSettings replaces them).
 std::unique_ptr<char[]> ownedLocation;
-std::unique_ptr<char[]> ownedApiQuerySuffix;
+std::unique_ptr<char[]> ownedApiKey;
 
 [[noreturn]] void ThrowSettingsError(const std::string& message) { throw std::runtime_error(message); }
 
@@ -81,22 +80,25 @@ bool HasNonWhiteSpace(const char* text) {
     return false;
 }
 
-void StoreLocation(const char* text) {
+std::unique_ptr<char[]> Copy(const char* text) {
     const std::size_t size = std::strlen(text) + 1;
     auto copy = std::make_unique<char[]>(size);
     std::memcpy(copy.get(), text, size);
+    return copy;
+}
+
+void StoreLocation(const char* text) {
+    auto copy = Copy(text);
     // Point at the new copy before the old one goes.
     WeatherSettings.location = copy.get();
     ownedLocation = std::move(copy);
 }
 
-void StoreApiQuerySuffix(const char* key) {
+void StoreApiKey(const char* key) {
     std::unique_ptr<char[]> copy;
-    if (key != nullptr && HasNonWhiteSpace(key)) {
-        copy = JoinStrings(kApiQueryPrefix, key);
-    }
-    WeatherSettings.apiQuerySuffix = copy != nullptr ? copy.get() : kBuiltInApiQuerySuffix;
-    ownedApiQuerySuffix = std::move(copy);
+    if (key != nullptr && HasNonWhiteSpace(key)) copy = Copy(key);
+    WeatherSettings.apiKey = copy != nullptr ? copy.get() : kBuiltInApiKey;
+    ownedApiKey = std::move(copy);
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ void StoreApiQuerySuffix(const char* key) {
 void ResetSettings() {
     WeatherSettings = {};
     ownedLocation.reset();
-    ownedApiQuerySuffix.reset();
+    ownedApiKey.reset();
 }
 
 namespace {
@@ -135,7 +137,7 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
     // The key is optional: without one of their own, players share the built-in key.
     const tinyxml2::XMLElement* apiKey = settings->FirstChildElement("API_KEY");
     CHECKPOINT_KEYS(WeatherSettings.holdKey, WeatherSettings.pressKey);
-    StoreApiQuerySuffix(apiKey != nullptr ? apiKey->GetText() : nullptr);
+    StoreApiKey(apiKey != nullptr ? apiKey->GetText() : nullptr);
 }
 
 }  // namespace

@@ -14,19 +14,19 @@ struct WeatherSettingsRecord {
     bool logWhenGetSetWeather;
     bool logUrlAndResponse;
     bool notifyWhenSetWeather;
-    const char* apiQuerySuffix;  // appended to the weather request URL
+    // The player's own API key as written, white space and all; or, when
+    // the file gives none, kBuiltInApiKey itself (this very array), which
+    // players without a key of their own share.
+    const char* apiKey;
 };
 
-// Put before the player's own API key in apiQuerySuffix.
-inline constexpr char kApiQueryPrefix[] = "&mode=xml&APPID=";
-// apiQuerySuffix itself (this very array) when the file gives no key:
-// players without a key of their own share the built-in one.
-inline constexpr char kBuiltInApiQuerySuffix[] = "&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
+inline constexpr char kBuiltInApiKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 
 // All zero and nullptr until LoadSettings stores into it; it stores each
 // field as it reads it, so a failed load leaves the fields read before the
 // failure set. The strings it points to stay valid until the library is
-// unloaded, or until the next LoadSettings replaces them.
+// unloaded, or until the next LoadSettings replaces them. `enabled` is the
+// state at start; the controller keeps the state the chord switches.
 extern WeatherSettingsRecord WeatherSettings;
 
 // WeatherSettings as a fresh load has it, its strings released. No worker may

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "check.h"
+#include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
 #include "settings_file.h"
@@ -115,11 +116,7 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     EXPECT_EQ(LineOf(report, "settings"),
               "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
               "cdef); the log gets each weather fetched and set; the feed shows each weather set.");
-    EXPECT_EQ(LineOf(report, "fetch")
-                  .rfind("ok: http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&"
-                         "APPID=...cdef answered in ",
-                         0),
-              0u)
+    EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
     EXPECT_EQ(report.summary, "Skyloom would set the weather to RAIN.");

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "expected_request.h"
 #include "host/native_hashes.h"
 #include "service_harness.h"
 
@@ -73,9 +74,7 @@ TEST_F(DiagnosticTest, SwitchedOnMessagesFallBetweenTheRecords) {
     Answer(Reply{200, "<current><weather number=\"804\"/></current>"});
     Start(100000, SKYLOOM_DIAG_PLUGIN_PATH);
     Pass(now_ + 16);
-    EXPECT_EQ(NewLines(), (Lines{"372", "374", "383. hk=-1, pk=87", "205", "208",
-                                 "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID="
-                                 "0123456789abcdef0123456789abcdef",
+    EXPECT_EQ(NewLines(), (Lines{"372", "374", "383. hk=-1, pk=87", "205", "208", ExpectedRequestUrl(),
                                  "<current><weather number=\"804\"/></current>", "255", "257", "260", "358", "360",
                                  "Successfully retrieved and parsed weather: OVERCAST", "425", "428",
                                  "434. pNN=1, sFO=0", "443", "Set weather to OVERCAST"}));

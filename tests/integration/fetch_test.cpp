@@ -1,14 +1,14 @@
 // Following the weather end to end in the simulated game: the plug-in's
 // workers reach a local weather service through http_proxy, with the
 // request URL unchanged, and the controller applies what they fetched.
+#include "expected_request.h"
 #include "service_harness.h"
 
 namespace {
 
 using FetchTest = ServicePluginTest;
 
-constexpr char kUrl[] =
-    "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef0123456789abcdef";
+const std::string kUrl = ExpectedRequestUrl();
 
 TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     Answer(500);

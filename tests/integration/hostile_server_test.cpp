@@ -3,13 +3,13 @@
 // the player sees is what WinInet would show, the frames never wait, and the
 // threads stay bounded. Time is virtual: the stand-in WinInet counts its
 // time-outs on the tick the test drives.
+#include "expected_request.h"
 #include "service_harness.h"
 #include "virtual_time.h"
 
 namespace {
 
-constexpr char kUrl[] =
-    "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef0123456789abcdef";
+const std::string kUrl = ExpectedRequestUrl();
 constexpr char kDomain[] = "openweathermap.org";
 const std::string kWeather = "<current><weather number=\"500\"/></current>";
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "control/fetch_schedule.h"
+#include "expected_request.h"
 #include "fake_wininet.h"
 #include "plugin_harness.h"
 #include "settings_file.h"
@@ -82,14 +83,12 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheSchedu
     EXPECT_EQ(SkyloomOsStartedThreads() - startedBefore, static_cast<uint64_t>(kMaxLiveWorkers) + 1);
     Frame(760016);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
-    EXPECT_EQ(
-        LogMessages(),
-        (std::vector<std::string>{
-            "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef0123456789abcdef",
-            "<current><weather number=\"500\"/></current>",
-            "Successfully retrieved and parsed weather: RAIN",
-            "Set weather to RAIN",
-        }));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 ExpectedRequestUrl(),
+                                 "<current><weather number=\"500\"/></current>",
+                                 "Successfully retrieved and parsed weather: RAIN",
+                                 "Set weather to RAIN",
+                             }));
 }
 
 TEST_F(WorkerBoundTest, TheBoundHoldsAgainOnceTheHeldWorkersHaveEnded) {

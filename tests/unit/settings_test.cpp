@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kBuiltInSuffix[] = "&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
+constexpr char kBuiltInKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 
 // A complete, valid file; tests change or leave out elements.
 SettingsFile Valid() {
@@ -212,7 +212,7 @@ TEST_F(SettingsTest, LoadsFullFile) {
     EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
     EXPECT_FALSE(WeatherSettings.logUrlAndResponse);
     EXPECT_TRUE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_STREQ(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=0123abcd");
+    EXPECT_STREQ(WeatherSettings.apiKey, "0123abcd");
 }
 
 TEST_F(SettingsTest, FlagIsTrueForAnyNonZeroValue) {
@@ -243,7 +243,7 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
     EXPECT_FALSE(WeatherSettings.logUrlAndResponse);
     EXPECT_FALSE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_EQ(WeatherSettings.apiQuerySuffix, nullptr);
+    EXPECT_EQ(WeatherSettings.apiKey, nullptr);
 
     WeatherSettings = {};
     WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
@@ -252,32 +252,34 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     EXPECT_EQ(WeatherSettings.location, nullptr);
 }
 
-TEST_F(SettingsTest, ApiKeyBuildsQuerySuffix) {
+TEST_F(SettingsTest, ApiKeyIsTheOneWrittenOrTheBuiltInOne) {
     struct Case {
         const char* name;
         SettingsFile file;
         std::string expected;
     };
     const Case cases[] = {
-        {"plain", Valid().With("API_KEY", "k1"), "&mode=xml&APPID=k1"},
-        {"surrounding white space kept", Valid().With("API_KEY", "\n   a b\t\n  "), "&mode=xml&APPID=\n   a b\t\n  "},
-        {"entity resolved", Valid().With("API_KEY", "a&amp;b"), "&mode=xml&APPID=a&b"},
-        {"lone accented letter", Valid().With("API_KEY", "\xC3\xA9"), "&mode=xml&APPID=\xC3\xA9"},
-        {"absent", Valid().Without("API_KEY"), kBuiltInSuffix},
-        {"empty", Valid().With("API_KEY", ""), kBuiltInSuffix},
-        {"spaces only", Valid().With("API_KEY", "   \n  "), kBuiltInSuffix},
+        {"plain", Valid().With("API_KEY", "k1"), "k1"},
+        {"surrounding white space kept", Valid().With("API_KEY", "\n   a b\t\n  "), "\n   a b\t\n  "},
+        {"entity resolved", Valid().With("API_KEY", "a&amp;b"), "a&b"},
+        {"lone accented letter", Valid().With("API_KEY", "\xC3\xA9"), "\xC3\xA9"},
+        {"absent", Valid().Without("API_KEY"), kBuiltInKey},
+        {"empty", Valid().With("API_KEY", ""), kBuiltInKey},
+        {"spaces only", Valid().With("API_KEY", "   \n  "), kBuiltInKey},
         {"white space from character references", Valid().With("API_KEY", "&#32;&#9;&#10;&#11;&#12;&#13;"),
-         kBuiltInSuffix},
-        {"white space in CDATA", Valid().With("API_KEY", "<![CDATA[ \t ]]>"), kBuiltInSuffix},
-        {"no-break space is a key", Valid().With("API_KEY", "&#160;"), "&mode=xml&APPID=\xC2\xA0"},
-        {"child element instead of text", Valid().With("API_KEY", "<KEY>k</KEY>"), kBuiltInSuffix},
+         kBuiltInKey},
+        {"white space in CDATA", Valid().With("API_KEY", "<![CDATA[ \t ]]>"), kBuiltInKey},
+        {"no-break space is a key", Valid().With("API_KEY", "&#160;"), "\xC2\xA0"},
+        {"child element instead of text", Valid().With("API_KEY", "<KEY>k</KEY>"), kBuiltInKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WeatherSettings.apiQuerySuffix = nullptr;
+        WeatherSettings.apiKey = nullptr;
         Load(c.file);
-        ASSERT_NE(WeatherSettings.apiQuerySuffix, nullptr);
-        EXPECT_EQ(std::string(WeatherSettings.apiQuerySuffix), c.expected);
+        ASSERT_NE(WeatherSettings.apiKey, nullptr);
+        EXPECT_EQ(std::string(WeatherSettings.apiKey), c.expected);
+        // The built-in key is told by identity, not by its characters.
+        EXPECT_EQ(WeatherSettings.apiKey == kBuiltInApiKey, c.expected == kBuiltInKey);
     }
 }
 
@@ -297,15 +299,15 @@ TEST_F(SettingsTest, LocationIsStoredAsWritten) {
 
 TEST_F(SettingsTest, ReloadReplacesStrings) {
     Load(Valid().With("LOCATION", "Oslo,NO").With("API_KEY", "first"));
-    EXPECT_STREQ(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=first");
+    EXPECT_STREQ(WeatherSettings.apiKey, "first");
 
     Load(Valid().Without("API_KEY").With("LOCATION", "Tromso,NO"));
     EXPECT_STREQ(WeatherSettings.location, "Tromso,NO");
-    EXPECT_STREQ(WeatherSettings.apiQuerySuffix, kBuiltInSuffix);
+    EXPECT_STREQ(WeatherSettings.apiKey, kBuiltInKey);
 
     Load(Valid().With("API_KEY", "second"));
     EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
-    EXPECT_STREQ(WeatherSettings.apiQuerySuffix, "&mode=xml&APPID=second");
+    EXPECT_STREQ(WeatherSettings.apiKey, "second");
 }
 
 TEST_F(SettingsTest, MissingFileIsReported) {
@@ -366,7 +368,7 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
     EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
     EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
     EXPECT_FALSE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_EQ(WeatherSettings.apiQuerySuffix, nullptr);
+    EXPECT_EQ(WeatherSettings.apiKey, nullptr);
 }
 
 // The whole record in comparable form, strings by their text. The
@@ -374,10 +376,10 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
 // this from compiling until it is compared here too.
 auto Comparable(const WeatherSettingsRecord& record) {
     const auto& [enabled, holdKey, pressKey, location, logWhenGetSetWeather, logUrlAndResponse, notifyWhenSetWeather,
-                 apiQuerySuffix] = record;
+                 apiKey] = record;
     auto text = [](const char* value) { return value != nullptr ? std::string(value) : std::string("(none)"); };
     return std::make_tuple(enabled, holdKey, pressKey, text(location), logWhenGetSetWeather, logUrlAndResponse,
-                           notifyWhenSetWeather, text(apiQuerySuffix));
+                           notifyWhenSetWeather, text(apiKey));
 }
 
 // The fuzzer reads settings through the in-memory loader; it must agree
