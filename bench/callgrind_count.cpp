@@ -28,28 +28,30 @@ void CallgrindPasses(PassKind kind, int passes) {
     CALLGRIND_STOP_INSTRUMENTATION;
 }
 
-// The format names an object by "(id) path" on its first use and by "(id)"
-// after, in ob= and cob= lines alike. A cost line that follows "calls=" is
-// the callee's inclusive cost, not the caller's own.
-uint64_t SelfInstructions(std::istream& in, const std::string& objectSuffix) {
-    std::map<std::string, std::string> objects;
-    auto objectName = [&](const std::string& symbol) {
+// The format names a file by "(id) path" on its first use and by "(id)"
+// after, in fl=, fi=, fe=, cfi= and cfl= lines alike. A function's cost
+// lines follow its fl= and fn=; fi= and fe= switch to code inlined from
+// another file and back, all of it still the function's own. A cost line
+// that follows "calls=" is the callee's inclusive cost, not the caller's own.
+uint64_t SelfInstructions(std::istream& in, const std::string& directory) {
+    std::map<std::string, std::string> files;
+    auto fileName = [&](const std::string& symbol) {
         size_t space = symbol.find(' ');
         std::string id = symbol.substr(0, space);
-        if (space != std::string::npos) objects[id] = symbol.substr(space + 1);
-        return objects.count(id) ? objects[id] : symbol;
+        if (space != std::string::npos) files[id] = symbol.substr(space + 1);
+        return files.count(id) ? files[id] : symbol;
     };
-    auto endsWith = [](const std::string& text, const std::string& end) {
-        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    };
-    bool inObject = false, skipNext = false;
+    auto startsWith = [](const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; };
+    bool inDirectory = false, skipNext = false;
     uint64_t total = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("ob=", 0) == 0) {
-            inObject = endsWith(objectName(line.substr(3)), objectSuffix);
-        } else if (line.rfind("cob=", 0) == 0) {
-            objectName(line.substr(4));
-        } else if (line.rfind("calls=", 0) == 0) {
+        if (startsWith(line, "fl=")) {
+            inDirectory = startsWith(fileName(line.substr(3)), directory);
+        } else if (startsWith(line, "fi=") || startsWith(line, "fe=") || startsWith(line, "cfl=")) {
+            fileName(line.substr(line.find('=') + 1));
+        } else if (startsWith(line, "cfi=")) {
+            fileName(line.substr(4));
+        } else if (startsWith(line, "calls=")) {
             skipNext = true;
         } else if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '+' ||
                                      line[0] == '-' || line[0] == '*')) {
@@ -60,7 +62,7 @@ uint64_t SelfInstructions(std::istream& in, const std::string& objectSuffix) {
             std::istringstream fields(line);
             std::string position;
             uint64_t instructions = 0;
-            if (inObject && fields >> position >> instructions) total += instructions;
+            if (inDirectory && fields >> position >> instructions) total += instructions;
         }
     }
     return total;
@@ -89,7 +91,7 @@ double PluginInstructionsPerPass(PassKind kind, int passes, const fs::path& dir)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.find("Client Request: passes") == std::string::npos) continue;
         std::istringstream dump(text);
-        double perPass = static_cast<double>(SelfInstructions(dump, "/Skyloom.so")) / passes;
+        double perPass = static_cast<double>(SelfInstructions(dump, SKYLOOM_PLUGIN_SOURCES)) / passes;
         fs::remove_all(dir);
         return perPass;
     }

@@ -16,10 +16,12 @@ inline constexpr int kCallgrindWarmUpPasses = 20;
 void CallgrindPasses(PassKind kind, int passes);
 
 // Runs this program under callgrind for `passes` passes of the kind, in a
-// scratch folder dir, and returns the plug-in's own instructions per pass;
-// -1 when valgrind could not run it.
+// scratch folder dir, and returns the instructions per pass of the plug-in's
+// own code (its functions, from the sources under plugin/, with what they
+// inline); -1 when valgrind could not run it.
 double PluginInstructionsPerPass(PassKind kind, int passes, const std::filesystem::path& dir);
 
-// The self cost (instructions) of every function in objects whose path ends
-// in objectSuffix, from a callgrind output file.
-uint64_t SelfInstructions(std::istream& callgrindOutput, const std::string& objectSuffix);
+// The self cost (instructions) of every function whose source file's path
+// starts with directory, from a callgrind output file; what the compiler
+// inlined into such a function counts as its own.
+uint64_t SelfInstructions(std::istream& callgrindOutput, const std::string& directory);

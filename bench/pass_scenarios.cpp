@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "control/fetch_schedule.h"
+#include "host/script_thread.h"
 #include "host_api.h"
-#include "latest_weather.h"
 #include "os_control.h"
+#include "plugin_records.h"
 #include "settings_file.h"
+#include "weather/fetch_worker.h"
 
 namespace {
 
@@ -24,11 +26,6 @@ void WriteSettings(const PassKindFacts& facts) {
     file.logWhenGetSetWeather = facts.logsAndNotifies ? "1" : "0";
     file.notifyWhenSetWeather = facts.logsAndNotifies ? "1" : "0";
     std::ofstream("Skyloom.xml", std::ios::trunc) << file.Text();
-}
-
-void StoreLatestWeather(const char* constantName) {
-    if (!StoreLatestWeatherInPlugin(constantName))
-        BenchFailure(std::string("the plug-in does not export ") + constantName);
 }
 
 // The fetches the scenarios start meet a closed port and end at once.
@@ -58,16 +55,17 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
     SkyloomOsReleaseAllKeys();
     SkyloomOsSetTick(tick_);
     if (kind_ == PassKind::kEmptyScript) {
-        emptyScript_ = hook::RegisterScript([] {
+        script_ = hook::RegisterScript([] {
             for (;;) scriptWait(0);
         });
         FrameAfter(kPollIntervalMs);
         return;
     }
     WriteSettings(Facts(kind_));
-    std::string error;
-    if (!hook::LoadPlugin(SKYLOOM_PLUGIN_PATH, &error)) BenchFailure(error);
-    StoreLatestWeather("kWeatherRain");
+    // As a fresh load of the library has it.
+    ResetPluginRecords();
+    script_ = hook::RegisterScript(ScriptMain);
+    StoreLatestWeather(kWeatherRain);
     FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled
     lastFetch_ = tick_;
     if (kind_ == PassKind::kStatusText) Chord();
@@ -82,10 +80,7 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
 }
 
 PassScenario::~PassScenario() {
-    if (emptyScript_ != nullptr)
-        scriptUnregister(emptyScript_);
-    else
-        hook::UnloadPlugin();
+    scriptUnregister(script_);
     WaitForWorkers();
     hook::ResetRecords();
 }
@@ -116,7 +111,7 @@ void PassScenario::Pass() {
             break;
         case PassKind::kApplyQuiet:
         case PassKind::kApplyLogged:
-            StoreLatestWeather(++applied_ % 2 ? "kWeatherClouds" : "kWeatherRain");
+            StoreLatestWeather(++applied_ % 2 ? kWeatherClouds : kWeatherRain);
             FrameAfter(kPollIntervalMs);
             break;
         default:

@@ -1,5 +1,7 @@
 // The kinds of pass the benchmarks measure, each brought about in the
-// plug-in loaded into the stand-in script hook on virtual time.
+// plug-in's script registered with the stand-in script hook on virtual time.
+// The plug-in's code is linked into the bench rather than loaded, so that a
+// scenario can store a fetched weather; it is compiled as for the library.
 #pragma once
 
 #include <cstddef>
@@ -96,5 +98,6 @@ private:
     uint32_t lastFetch_ = 100000;  // tick of the last fetch start, as the plug-in counts
     int passesSinceUpkeep_ = 0;
     int applied_ = 0;  // which of the two weather types the apply passes store next
-    HMODULE emptyScript_ = nullptr;
+    // The script registered: the plug-in's, or the empty one.
+    HMODULE script_ = nullptr;
 };

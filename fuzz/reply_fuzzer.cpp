@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(RemoveWorkDirectory);
 
     WeatherSettings.location = "London";
-    WeatherSettings.apiQuerySuffix = "&mode=xml&APPID=0123456789abcdef0123456789abcdef";
+    WeatherSettings.apiKey = "0123456789abcdef0123456789abcdef";
     WeatherSettings.logUrlAndResponse = true;
     WeatherSettings.logWhenGetSetWeather = true;
     return 0;
@@ -57,20 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     fake_wininet::SetBody(body, size / 2 + 1);
     hook::ResetRecords();
-    LatestWeather.store(kWeatherError);
+    StoreLatestWeather(kWeatherError);
 
-    FetchWorker(nullptr);
+    FetchWorker();
     // The posts were queued, as from any worker thread; bring them to the game.
     DeliverQueuedNotifications();
 
     if (fake_wininet::Recorded().openHandles != 0) std::abort();
-    if (!IsKnownName(LatestWeather.load())) std::abort();
+    if (!IsKnownName(LatestWeather())) std::abort();
     const size_t posts = hook::Feed().size();
     if (size > 2000) {
         // Refused by the download: nothing to report.
-        if (posts != 0 || LatestWeather.load() != kWeatherError) std::abort();
+        if (posts != 0 || LatestWeather() != kWeatherError) std::abort();
     } else if (std::strstr(body.c_str(), "<current>") == nullptr) {
-        if (posts != 1 || LatestWeather.load() != kWeatherError) std::abort();
+        if (posts != 1 || LatestWeather() != kWeatherError) std::abort();
     } else if (posts > 1) {
         std::abort();
     }

@@ -153,5 +153,13 @@ extern "C" FILE* _fsopen(const char* fileName, const char* mode, int shareFlag);
 
 #endif
 
-// The library entry every plug-in defines; the system calls it on load and unload.
+// The library entry every plug-in defines; the system calls it on load and
+// unload. On Windows the loader finds it in the image's header, exported or
+// not; the stand-in loader finds it by name, so there it is a plug-in's one
+// export, whatever else the library hides.
+#ifdef _WIN32
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+#else
+extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason,
+                                                                      LPVOID reserved);
+#endif

@@ -1,4 +1,4 @@
-// The weather type names and the latest fetched one.
+// The weather type names.
 #include "common/weather_names.h"
 
 const char kWeatherThunder[] = "THUNDER";
@@ -12,7 +12,3 @@ const char kWeatherExtraSunny[] = "EXTRASUNNY";
 const char kWeatherClouds[] = "CLOUDS";
 const char kWeatherOvercast[] = "OVERCAST";
 const char kWeatherError[] = "error";
-
-std::atomic<WeatherName> LatestWeather{kWeatherError};
-
-void ResetLatestWeather() { LatestWeather.store(kWeatherError); }

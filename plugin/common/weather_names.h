@@ -2,8 +2,6 @@
 // names are compared by identity, never by their characters.
 #pragma once
 
-#include <atomic>
-
 using WeatherName = const char*;
 
 extern const char kWeatherThunder[];
@@ -18,10 +16,3 @@ extern const char kWeatherClouds[];
 extern const char kWeatherOvercast[];
 // Not a weather type: "nothing fetched", or a code the table does not know.
 extern const char kWeatherError[];
-
-// The name the fetch workers stored last; read by the controller once per
-// polling pass. One atomic store or load of a reference each.
-extern std::atomic<WeatherName> LatestWeather;
-
-// LatestWeather as a fresh load has it: the sentinel.
-void ResetLatestWeather();

@@ -16,19 +16,18 @@
 #include "log/log.h"
 #include "script_hook.h"
 #include "settings/settings.h"
+#include "weather/fetch_worker.h"
 #include "win_api.h"
 
-WeatherName AppliedWeather = kWeatherError;
-bool toggleLatch = false;
-uint32_t lastPollTick = 0;
-
-void ResetController() {
-    AppliedWeather = kWeatherError;
-    toggleLatch = false;
-    lastPollTick = 0;
-}
-
 namespace {
+
+// The name the controller applied last; the sentinel until the first apply.
+WeatherName AppliedWeather = kWeatherError;
+// Set while the press key is down and its release is awaited.
+bool toggleLatch = false;
+// The tick of the last look at the keys, which happens every kPollIntervalMs.
+uint32_t lastPollTick = 0;
+bool enabled = false;
 
 bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -42,14 +41,14 @@ void PollToggleChord(uint32_t now) {
     if (!toggleLatch) return;
     toggleLatch = false;
     if (WeatherSettings.holdKey != -1 && !KeyDown(WeatherSettings.holdKey)) return;
-    WeatherSettings.enabled = !WeatherSettings.enabled;
+    enabled = !enabled;
     RequestFetchNow(now);
-    SetStatusText(WeatherSettings.enabled ? message::kStatusEnabled : message::kStatusDisabled);
+    SetStatusText(enabled ? message::kStatusEnabled : message::kStatusDisabled);
 }
 
 void ApplyLatestWeather() {
     // One reading serves the whole step, whatever a worker stores meanwhile.
-    WeatherName name = LatestWeather.load(std::memory_order_acquire);
+    WeatherName name = LatestWeather();
     if (name == kWeatherError) return;
     if (name == AppliedWeather && native::Call(native::kIsNextWeatherType, name) != 0) return;
     CHECKPOINT("425");
@@ -69,9 +68,19 @@ void ApplyLatestWeather() {
 
 }  // namespace
 
+bool Enabled() { return enabled; }
+
+void ResetController() {
+    AppliedWeather = kWeatherError;
+    toggleLatch = false;
+    lastPollTick = 0;
+    enabled = false;
+}
+
 void ControllerLoop() {
     try {
         LoadSettings();
+        enabled = WeatherSettings.enabled;
         lastPollTick = 0;
         for (;;) {
             uint32_t now = GetTickCount();
@@ -83,7 +92,7 @@ void ControllerLoop() {
                 PollToggleChord(now);
             }
             // A throttled pass still starts a due fetch; a disabled one does neither.
-            if (WeatherSettings.enabled) {
+            if (enabled) {
                 if (polling) ApplyLatestWeather();
                 RunFetchCheck(now);
             }

@@ -6,9 +6,11 @@
 #include "weather/fetch_worker.h"
 #include "win_api.h"
 
-uint32_t lastFetchStart = 0;
-
 namespace {
+
+// The tick of the last worker start. 0 when the plug-in is loaded, which
+// makes the first worker due once the tick counter has passed kFetchPeriodMs.
+uint32_t lastFetchStart = 0;
 
 std::atomic<int> liveWorkers{0};
 
@@ -16,7 +18,7 @@ std::atomic<int> liveWorkers{0};
 // took and handed over as the argument: the library stays loaded, even
 // through an unload by the game, until no worker is left inside it.
 unsigned __stdcall FetchWorkerThread(void* module) {
-    FetchWorker(nullptr);
+    FetchWorker();
     liveWorkers.fetch_sub(1);
     FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
 }

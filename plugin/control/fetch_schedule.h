@@ -11,10 +11,6 @@ inline constexpr uint32_t kFetchPeriodMs = 60000;
 // bound keeps threads and sockets in check however long the game runs.
 inline constexpr int kMaxLiveWorkers = 4;
 
-// The tick of the last worker start. 0 when the plug-in is loaded, which
-// makes the first worker due once the tick counter has passed kFetchPeriodMs.
-extern uint32_t lastFetchStart;
-
 // The fetch check of this pass (the one at now) starts a worker, however
 // recently the last one started. Script fiber only.
 void RequestFetchNow(uint32_t now);

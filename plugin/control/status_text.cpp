@@ -5,7 +5,17 @@
 #include "host/natives.h"
 #include "win_api.h"
 
+namespace {
+
+struct StatusTextRecord {
+    std::string message;
+    uint32_t expiry = 0;   // tick at which the text stops showing, modulo 2^32
+    bool showing = false;  // set until the text is first seen expired
+};
+
 StatusTextRecord StatusText;
+
+}  // namespace
 
 void ResetStatusText() { StatusText = StatusTextRecord{}; }
 

@@ -4,14 +4,6 @@
 #include <cstdint>
 #include <string>
 
-struct StatusTextRecord {
-    std::string message;
-    uint32_t expiry = 0;   // tick at which the text stops showing, modulo 2^32
-    bool showing = false;  // set until the text is first seen expired
-};
-
-extern StatusTextRecord StatusText;
-
 // The status line as a fresh load has it: nothing to show.
 void ResetStatusText();
 

@@ -2,20 +2,22 @@
 // holds it between lines and each line is in the file when LogLine returns.
 #include "log/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "win_api.h"
 
-std::atomic<bool> SeparatorPending{true};
-
-void ResetLog() { SeparatorPending.store(true); }
-
 namespace {
+// True until the first line of this run is written: that line gets the
+// separator before it.
+std::atomic<bool> SeparatorPending{true};
 // Serialises whole lines across the script fiber and every worker.
 std::mutex logMutex;
 }  // namespace
+
+void ResetLog() { SeparatorPending.store(true); }
 
 size_t FormatLogTimeStamp(const std::tm& local, char (&buffer)[80]) {
     return std::strftime(buffer, sizeof buffer, "%m-%d-%Y %I:%M:%S: ", &local);

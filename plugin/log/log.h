@@ -1,7 +1,6 @@
 // Skyloom.log: one time-stamped line per call, appended from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <string_view>
@@ -11,11 +10,8 @@ inline constexpr char kLogSeparatorLine[] = "---------------------------------";
 // Every line starts with a time stamp of this many characters.
 inline constexpr size_t kLogTimeStampLength = 21;
 
-// True until the first line of this run is written: that line gets the
+// The log as a fresh load has it: the next line starts a run, and gets the
 // separator before it.
-extern std::atomic<bool> SeparatorPending;
-
-// The log as a fresh load has it: the next line starts a run.
 void ResetLog();
 
 // Appends message as one line. Reports no failure; a log that cannot be

@@ -1,6 +1,7 @@
 // One fetch of the current weather, on a thread of its own.
 #include "weather/fetch_worker.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -16,11 +17,11 @@
 #include "weather/reply_decision.h"
 #include "weather/request_url.h"
 
-std::atomic<bool> UrlLogPending{true};
-
-void ResetFetchWorker() { UrlLogPending.store(true); }
-
 namespace {
+
+std::atomic<WeatherName> latestWeather{kWeatherError};
+// True until the first worker of this run logs the request URL.
+std::atomic<bool> urlLogPending{true};
 
 struct FreeDeleter {
     void operator()(char* block) const { std::free(block); }
@@ -41,7 +42,7 @@ void Fetch() {
     // A failed download is not reported: the next scheduled fetch retries.
     if (!reply) return;
     if (WeatherSettings.logUrlAndResponse) {
-        if (UrlLogPending.exchange(false)) LogLine(url.get());
+        if (urlLogPending.exchange(false)) LogLine(url.get());
         LogLine(reply.get());
     }
     const ReplyDecision decision = DecideReply(reply.get());
@@ -57,7 +58,7 @@ void Fetch() {
         return;
     }
     CHECKPOINT("260");
-    LatestWeather.store(decision.weather, std::memory_order_release);
+    StoreLatestWeather(decision.weather);
     CHECKPOINT("358");
     reply.reset();
     CHECKPOINT("360");
@@ -67,7 +68,18 @@ void Fetch() {
 
 }  // namespace
 
-unsigned __stdcall FetchWorker(void*) {
+WeatherName LatestWeather() { return latestWeather.load(std::memory_order_acquire); }
+
+void StoreLatestWeather(WeatherName name) { latestWeather.store(name, std::memory_order_release); }
+
+bool UrlLogPending() { return urlLogPending.load(); }
+
+void ResetFetchWorker() {
+    latestWeather.store(kWeatherError);
+    urlLogPending.store(true);
+}
+
+void FetchWorker() {
     // Nothing may escape a worker thread: it would end the game.
     try {
         Fetch();
@@ -76,5 +88,4 @@ unsigned __stdcall FetchWorker(void*) {
     } catch (...) {
         Report(message::kFetchFailedUnknown);
     }
-    return 0;
 }

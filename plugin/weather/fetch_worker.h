@@ -1,21 +1,27 @@
 // One fetch of the current weather, on a thread of its own.
 #pragma once
 
-#include <atomic>
+#include "common/weather_names.h"
 
-#include "win_api.h"
+// The name the fetches stored last: the sentinel kWeatherError until one
+// has mapped a reply. Read by the controller once per polling pass; one
+// atomic load of a reference. Any thread.
+WeatherName LatestWeather();
+// What a fetch does once it has mapped a reply: name becomes LatestWeather.
+// One atomic store of a reference. Any thread.
+void StoreLatestWeather(WeatherName name);
 
-// True until the first worker of this run logs the request URL.
-extern std::atomic<bool> UrlLogPending;
+// Whether this run's first reply, which logs the request URL, is still to come.
+bool UrlLogPending();
 
-// The workers' shared record as a fresh load has it. No worker may be running.
+// The workers' shared records as a fresh load has them: no weather fetched,
+// the URL line to come. No worker may be running.
 void ResetFetchWorker();
 
 // Builds the request URL from WeatherSettings, downloads the reply, and
-// either stores the mapped weather type into LatestWeather or logs and posts
-// what the service refused or what could not be read in its reply. A failed
-// download is reported to nobody: the next scheduled fetch is the retry.
-// It has a thread procedure's shape, but the thread's procedure is the
-// schedule's wrapper, which holds the module loaded around this call. The
-// argument is ignored; returns 0 on every path.
-unsigned __stdcall FetchWorker(void* argument);
+// either stores the mapped weather type (StoreLatestWeather) or logs and
+// posts what the service refused or what could not be read in its reply. A
+// failed download is reported to nobody: the next scheduled fetch is the
+// retry. Runs on a worker thread, which the schedule holds the module loaded
+// around; nothing escapes it.
+void FetchWorker();

@@ -1,7 +1,7 @@
 // The controller in the simulated game: settings errors, the toggle chord,
 // the status text, applying the fetched weather, and the tick's wrap.
 #include "host/native_hashes.h"
-#include "plugin_harness.h"
+#include "linked_plugin_harness.h"
 #include "settings_file.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string Settings(const std::string& enabled = "1", const std::string& holdKe
     return file.Text();
 }
 
-class ControllerTest : public PluginTest {
+class ControllerTest : public LinkedPluginTest {
 protected:
     // Loads with settings and runs the first frame at tick.
     void Start(const std::string& settings, uint32_t tick = 100000) {
@@ -163,7 +163,7 @@ TEST_F(ControllerTest, NewWeatherIsAppliedClearingFirst) {
     Start(Settings());
     Frames(3);
     EXPECT_TRUE(WeatherCalls().empty()) << "nothing to apply before a fetch";
-    StoreLatestWeather("kWeatherRain");
+    StoreWeather(kWeatherRain);
     Frames(1);
     std::vector<std::string> expected = {"clear persistent weather", "clear override weather",
                                          "set persistent weather \"RAIN\""};
@@ -195,7 +195,7 @@ TEST_F(ControllerTest, NewWeatherIsAppliedClearingFirst) {
 
     // A new name replaces it.
     hook::ResetRecords();
-    StoreLatestWeather("kWeatherSnow");
+    StoreWeather(kWeatherSnow);
     Frames(1);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "SNOW");
     EXPECT_EQ(LogMessages().back(), "Set weather to SNOW");
@@ -203,9 +203,9 @@ TEST_F(ControllerTest, NewWeatherIsAppliedClearingFirst) {
 
 TEST_F(ControllerTest, SentinelStopsReapplyingButKeepsTheWeather) {
     Start(Settings());
-    StoreLatestWeather("kWeatherClouds");
+    StoreWeather(kWeatherClouds);
     Frames(1);
-    StoreLatestWeather("kWeatherError");
+    StoreWeather(kWeatherError);
     hook::EditWorld([](hook::World& world) { world.nextWeather = "CLEAR"; });
     hook::ResetRecords();
     Frames(10);
@@ -215,7 +215,7 @@ TEST_F(ControllerTest, SentinelStopsReapplyingButKeepsTheWeather) {
 
 TEST_F(ControllerTest, SwitchesOffMeanSilentApplies) {
     Start(Settings("1", "17", "0", "0"));
-    StoreLatestWeather("kWeatherFoggy");
+    StoreWeather(kWeatherFoggy);
     Frames(1);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "FOGGY");
     EXPECT_FALSE(std::filesystem::exists("Skyloom.log"));
@@ -224,7 +224,7 @@ TEST_F(ControllerTest, SwitchesOffMeanSilentApplies) {
 
 TEST_F(ControllerTest, DisabledAppliesNothingUntilEnabled) {
     Start(Settings("0"));
-    StoreLatestWeather("kWeatherThunder");
+    StoreWeather(kWeatherThunder);
     Frames(10);
     EXPECT_TRUE(WeatherCalls().empty());
     Chord();
@@ -240,7 +240,7 @@ TEST_F(ControllerTest, DisabledAppliesNothingUntilEnabled) {
 
 TEST_F(ControllerTest, ThrottlePollsAtMostOnceIn5Ms) {
     Start(Settings());
-    StoreLatestWeather("kWeatherRain");
+    StoreWeather(kWeatherRain);
     hook::EditWorld([](hook::World& world) { world.nextWeather = "RAIN"; });
     Frame(now_ += 16);
     hook::ResetRecords();
@@ -258,7 +258,7 @@ TEST_F(ControllerTest, PollingAndApplyingGoOnAcrossTheTickWrap) {
     Start(Settings("1"), 0xFFFFFF00u);
     Frames(20);  // crosses 2^32
     ASSERT_LT(now_, 0x1000u);
-    StoreLatestWeather("kWeatherSmog");
+    StoreWeather(kWeatherSmog);
     Frames(1);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "SMOG");
     Chord();

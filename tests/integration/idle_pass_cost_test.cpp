@@ -1,20 +1,20 @@
 // What the plug-in's own code asks of the allocator and of locks in a pass,
 // counted on the script's thread while its code runs (script_cost.h).
 #include "host/native_hashes.h"
-#include "plugin_harness.h"
+#include "linked_plugin_harness.h"
 #include "script_cost.h"
 #include "settings_file.h"
 
 namespace {
 
-class PassCostTest : public PluginTest {
+class PassCostTest : public LinkedPluginTest {
 protected:
     // Enabled, by default with logging and notifications on, so that an
     // applying pass would allocate and lock; RAIN applied in the first pass.
     void StartApplied(SettingsFile settings = {}) {
         WriteFile("Skyloom.xml", settings.Text());
         Load();
-        StoreLatestWeather("kWeatherRain");
+        StoreWeather(kWeatherRain);
         Frame(now_);
         ASSERT_EQ(hook::GetWorld().nextWeather, "RAIN");
         hook::TakeCalls();
@@ -44,7 +44,7 @@ TEST_F(PassCostTest, ApplyingPassIsCounted) {
     // "Set weather to" allocates the message and locks the log.
     StartApplied();
     script_cost::Start();
-    StoreLatestWeather("kWeatherClouds");
+    StoreWeather(kWeatherClouds);
     Frame(now_ += 5);
     script_cost::Counts counts = script_cost::Stop();
     EXPECT_EQ(hook::GetWorld().persistentWeather, "CLOUDS");
@@ -59,7 +59,7 @@ TEST_F(PassCostTest, AnApplyWithTheLogAndTheFeedOffAllocatesNothing) {
     StartApplied(quiet);
     script_cost::Start();
     for (int i = 0; i < 100; ++i) {
-        StoreLatestWeather(i % 2 == 0 ? "kWeatherClouds" : "kWeatherRain");
+        StoreWeather(i % 2 == 0 ? kWeatherClouds : kWeatherRain);
         Frame(now_ += 5);
     }
     script_cost::Counts counts = script_cost::Stop();

@@ -1,44 +1,18 @@
-// Loads the plug-in library into the stand-in script hook inside a fresh
-// working directory, with virtual time and keys, as the game would run it.
+// Loads the plug-in library into the stand-in script hook (game_harness.h),
+// as the game would run it.
 #pragma once
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include "game_harness.h"
 
-#include "host_api.h"
-#include "latest_weather.h"
-#include "log_messages.h"
-#include "os_control.h"
-#include "temp_workdir.h"
-
-class PluginTest : public ::testing::Test {
+class PluginTest : public GameTest {
 protected:
-    void SetUp() override {
-        // Fetch workers must never reach the real service: unless a test
-        // routes them to a local one, they meet a port where nothing listens
-        // and their downloads fail, which they report to nobody.
-        SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
-        hook::ResetRecords();
-        hook::ResetWorld();
-        SkyloomOsReleaseAllKeys();
-        SkyloomOsSetTick(100000);
-    }
-
     void TearDown() override {
         if (loaded_) hook::UnloadPlugin();
-        // A worker holds the library until it ends; the next test's load
-        // must find it gone.
-        EXPECT_TRUE(SkyloomOsWaitForThreads(10000)) << "a fetch worker is still running";
-        EXPECT_TRUE(hook::Violations().empty()) << "a native ran off the script fiber";
-        for (const auto& error : hook::Errors()) ADD_FAILURE() << "script hook error: " << error;
+        GameTest::TearDown();
     }
-
-    static void WriteFile(const std::string& name, const std::string& text) { TempWorkingDirectory::Write(name, text); }
-    static std::string ReadFile(const std::string& name) { return TempWorkingDirectory::Read(name); }
 
     void Load(const char* path = SKYLOOM_PLUGIN_PATH) {
         std::string error;
@@ -61,20 +35,6 @@ protected:
         if (still != nullptr) dlclose(still);
     }
 
-    // One game frame at tick.
-    static void Frame(uint32_t tick) {
-        SkyloomOsSetTick(tick);
-        hook::RunFrame();
-    }
-
-    static void Key(int vKey, bool down) { SkyloomOsSetKey(vKey, down); }
-
-    // Stores one of the plug-in's own weather names, as a fetch worker would.
-    static void StoreLatestWeather(const char* constantName) {
-        ASSERT_TRUE(StoreLatestWeatherInPlugin(constantName)) << "the plug-in does not export " << constantName;
-    }
-
 private:
-    TempWorkingDirectory workdir_{"skyloom-plugin"};
     bool loaded_ = false;
 };

@@ -18,7 +18,6 @@
 inline void ResetPluginRecords() {
     ResetSettings();
     ResetStatusText();
-    ResetLatestWeather();
     ResetController();
     ResetFetchSchedule();
     ResetLog();

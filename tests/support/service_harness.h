@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "expected_request.h"
 #include "plugin_harness.h"
 #include "settings_file.h"
 #include "virtual_time.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         PluginTest::SetUp();
         SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
-        settings_.apiKey = "0123456789abcdef0123456789abcdef";
+        settings_.apiKey = kTestApiKey;
         settings_.logUrlAndResponse = "1";
     }
 

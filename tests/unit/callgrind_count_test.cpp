@@ -9,9 +9,10 @@
 namespace {
 
 // Names are given in full on first use, as "(id) name", and by "(id)" after;
-// ob= and cob= share the ids. A cost line after calls= is the callee's
-// inclusive cost. Skyloom.so (id 5) is first named in a cob= line, inside
-// the program's own code, and its code follows under the short "ob=(5)".
+// fl=, fi=, fe= and cfi= share the file ids. A cost line after calls= is the
+// callee's inclusive cost. controller.cpp (id 35) is first named in a cfi=
+// line, inside another function, and its code follows under the short
+// "fl=(35)"; _M_replace has code inlined from another file (fi=, fe=).
 constexpr char kCapture[] = R"(# callgrind format
 version: 1
 creator: callgrind-3.19.0
@@ -68,19 +69,20 @@ fn=(140)
 +1 200
 )";
 
-uint64_t Count(const char* objectSuffix) {
+uint64_t Count(const char* directory) {
     std::istringstream capture(kCapture);
-    return SelfInstructions(capture, objectSuffix);
+    return SelfInstructions(capture, directory);
 }
 
-TEST(CallgrindCountTest, SumsEachObjectsOwnCostAndNotItsCallees) {
+TEST(CallgrindCountTest, SumsTheOwnCostOfTheFunctionsFromADirectoryAndNotTheirCallees) {
     // ControllerLoop's own lines 6 + 3 + 3 + 3, and RunFetchCheck's 12 + 3 + 9;
     // the 24 and 1704 after calls= are what the callees cost.
-    EXPECT_EQ(Count("/Skyloom.so"), 39u);
-    // The 2000 after calls= is Skyloom.so's cost seen from its caller.
-    EXPECT_EQ(Count("/skyloom-bench"), 54u);
-    EXPECT_EQ(Count("/libScriptHookV.so"), 300u);
-    EXPECT_EQ(Count("/nothing-of-that-name.so"), 0u);
+    EXPECT_EQ(Count("/work/main/plugin/"), 39u);
+    // _M_replace's 6 + 42 + 6, the 42 inlined from basic_string.tcc; the 2000
+    // after calls= is ControllerLoop's cost seen from its caller.
+    EXPECT_EQ(Count("/usr/include/c++/12/"), 54u);
+    EXPECT_EQ(Count("/work/main/scripthook/"), 300u);
+    EXPECT_EQ(Count("/work/main/bench/"), 0u);
 }
 
 }  // namespace

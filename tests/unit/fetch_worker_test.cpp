@@ -10,6 +10,7 @@
 
 #include "common/weather_names.h"
 #include "control/feed_notification.h"
+#include "expected_request.h"
 #include "fake_wininet.h"
 #include "log_messages.h"
 #include "plugin_records.h"
@@ -17,6 +18,7 @@
 #include "settings/settings.h"
 #include "temp_workdir.h"
 #include "weather/condition_codes.h"
+#include "weather/request_url.h"
 
 namespace {
 
@@ -36,13 +38,13 @@ protected:
         ResetPluginRecords();
         WeatherSettings.enabled = true;
         WeatherSettings.location = "London";
-        WeatherSettings.apiQuerySuffix = "&mode=xml&APPID=0123456789abcdef";
+        WeatherSettings.apiKey = "0123456789abcdef";
         WeatherSettings.logWhenGetSetWeather = true;
     }
 
     // Runs one worker to its end, then lets the script fiber deliver what it posted.
     void Fetch() {
-        EXPECT_EQ(FetchWorker(nullptr), 0u);
+        FetchWorker();
         hook::ResetRecords();
         script_.RunAt(1000, [] { DeliverQueuedNotifications(); });
     }
@@ -63,9 +65,8 @@ protected:
 TEST_F(FetchWorkerTest, RequestsTheCurrentWeatherForTheLocation) {
     fake_wininet::SetBody(Current("500"));
     Fetch();
-    EXPECT_EQ(fake_wininet::Recorded().url,
-              "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef");
-    EXPECT_EQ(LatestWeather.load(), kWeatherRain);
+    EXPECT_EQ(fake_wininet::Recorded().url, ExpectedRequestUrl("London", "0123456789abcdef"));
+    EXPECT_EQ(LatestWeather(), kWeatherRain);
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"Successfully retrieved and parsed weather: RAIN"});
     EXPECT_TRUE(FeedTexts().empty());
 }
@@ -84,10 +85,10 @@ TEST_F(FetchWorkerTest, ConditionCodeTextsAreReadAsDecimalPrefixes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.number);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        LatestWeather.store(kWeatherSnow);
+        StoreLatestWeather(kWeatherSnow);
         fake_wininet::SetBody(Current(row.number));
         Fetch();
-        EXPECT_EQ(LatestWeather.load(), row.stored);
+        EXPECT_EQ(LatestWeather(), row.stored);
         auto log = LogMessages();
         if (row.successLine)
             EXPECT_EQ(
@@ -122,10 +123,10 @@ TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        LatestWeather.store(kWeatherClouds);
+        StoreLatestWeather(kWeatherClouds);
         fake_wininet::SetBody(row.reply);
         Fetch();
-        EXPECT_EQ(LatestWeather.load(), kWeatherClouds);
+        EXPECT_EQ(LatestWeather(), kWeatherClouds);
         EXPECT_EQ(LogMessages(), std::vector<std::string>{row.message});
         EXPECT_EQ(FeedTexts(), std::vector<std::string>{row.message});
     }
@@ -134,7 +135,7 @@ TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
 TEST_F(FetchWorkerTest, AWeatherReplyIsNeverSearchedForMarkers) {
     fake_wininet::SetBody(Current("500") + "<!-- Invalid API key 401 -->");
     Fetch();
-    EXPECT_EQ(LatestWeather.load(), kWeatherRain);
+    EXPECT_EQ(LatestWeather(), kWeatherRain);
     EXPECT_TRUE(FeedTexts().empty());
 }
 
@@ -158,10 +159,10 @@ TEST_F(FetchWorkerTest, UnreadableWeatherRepliesAreReportedAndChangeNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        LatestWeather.store(kWeatherFoggy);
+        StoreLatestWeather(kWeatherFoggy);
         fake_wininet::SetBody(row.reply);
         Fetch();
-        EXPECT_EQ(LatestWeather.load(), kWeatherFoggy);
+        EXPECT_EQ(LatestWeather(), kWeatherFoggy);
         auto log = LogMessages();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind(row.messageStart, 0), 0u) << log[0];
@@ -172,13 +173,13 @@ TEST_F(FetchWorkerTest, UnreadableWeatherRepliesAreReportedAndChangeNothing) {
 TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) {
     WeatherSettings.logUrlAndResponse = true;
     WeatherSettings.logWhenGetSetWeather = false;
-    const std::string url = "http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123456789abcdef";
+    const std::string url = ExpectedRequestUrl("London", "0123456789abcdef");
 
     // A failed download logs nothing and leaves the URL line for later.
     fake_wininet::Set({false, true, {}});
     Fetch();
     EXPECT_TRUE(LogMessages().empty());
-    EXPECT_TRUE(UrlLogPending.load());
+    EXPECT_TRUE(UrlLogPending());
 
     fake_wininet::SetBody(Current("801"));
     Fetch();
@@ -186,7 +187,18 @@ TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) 
     Fetch();
     EXPECT_EQ(LogMessages(),
               (std::vector<std::string>{url, Current("801"), "{\"cod\":\"404\"}", "openweathermap.org error 404"}));
-    EXPECT_EQ(LatestWeather.load(), kWeatherClouds);
+    EXPECT_EQ(LatestWeather(), kWeatherClouds);
+}
+
+// The request as the service must get it, whatever the place and the key
+// hold: written as they are, the key last.
+TEST(WeatherRequestUrlTest, ThePlaceThenTheFormatThenTheKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"London", "k"}, {" New York,US ", "\n key \t"}, {"Oslo&units=metric", kBuiltInApiKey}, {"", ""}};
+    for (const auto& [location, key] : cases) {
+        SCOPED_TRACE(location);
+        EXPECT_EQ(std::string(WeatherRequestUrl(location, key).get()), ExpectedRequestUrl(location, key));
+    }
 }
 
 }  // namespace

@@ -79,10 +79,11 @@ TEST_F(LogTest, MessageBytesAreStoredInTextMode) {
         {"lone\rcr", "lone\rcr"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
+    // The run's separator spent on a line of its own.
+    LogLine("first");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
         fs::remove("Skyloom.log");
-        SeparatorPending = false;
         LogLine(row.message);
         std::string bytes = ReadLog();
         ASSERT_GE(bytes.size(), 21u);
@@ -119,7 +120,6 @@ TEST_F(LogTest, UnopenableLogIsSilentAndSpendsTheSeparator) {
     // A directory where the file should be: the open fails.
     fs::create_directory("Skyloom.log");
     LogLine("lost");
-    EXPECT_FALSE(SeparatorPending);
     fs::remove("Skyloom.log");
     LogLine("kept");
     std::string bytes = ReadLog();

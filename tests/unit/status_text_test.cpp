@@ -70,7 +70,7 @@ TEST_F(StatusTextTest, ShowsFor2500MsWhereverTheTickStands) {
     // Set a little before the wrap, at the wrap, and far from it.
     for (uint32_t setAt : {60000u, 0xFFFFF000u, 0xFFFFFFFFu, 0xFFFFFB00u, 0u}) {
         SCOPED_TRACE(setAt);
-        StatusText = StatusTextRecord{};
+        ResetStatusText();
         script.RunAt(setAt, [] { SetStatusText("Skyloom disabled"); });
         EXPECT_EQ(DrawAt(setAt).size(), 1u);
         EXPECT_EQ(DrawAt(setAt + 1).size(), 1u);
