@@ -3,9 +3,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +90,13 @@ std::string Trim(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) return "";
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// Bytes sent on the connection that the client has not acknowledged yet;
+// 0 when it cannot be told.
+int UnacknowledgedBytes(int client) {
+    int bytes = 0;
+    return ioctl(client, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
 }
 
 // The port a client connected from; 0 when it cannot be told.
@@ -287,6 +296,10 @@ struct Server::State {
             std::lock_guard<std::mutex> lock(mutex);
             ++held;
         }
+        // Silent once the client has every byte: until the last is
+        // acknowledged it may still be on its way, however slowly.
+        while (UnacknowledgedBytes(client) > 0)
+            if (WaitFor(-1, 0, 1) == Wait::kStopping) break;
         Silence silence(*this, port);
         char sink[1024];
         for (;;) {
@@ -448,9 +461,9 @@ void Server::ReleaseAnswers() {
     state_->answersReleased.notify_all();
 }
 
-bool Server::HoldsSilent(uint16_t clientPort) const {
+std::vector<uint16_t> Server::SilentClientPorts() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->silentPorts.count(clientPort) != 0;
+    return {state_->silentPorts.begin(), state_->silentPorts.end()};
 }
 
 std::string QueryParameter(const Request& request, const std::string& key, bool ignoreCase) {

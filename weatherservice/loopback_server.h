@@ -89,12 +89,13 @@ public:
     void HoldAnswers();
     void ReleaseAnswers();
 
-    // Whether the connection from that client port is silent now because
-    // the server was asked to be: a reply that ends in kHold has sent all it
-    // will, or its answer is held. Such a connection sends nothing until the
-    // test says so, which is when virtual time may move past its client's
-    // wait; any other connection may have an answer on its way.
-    bool HoldsSilent(uint16_t clientPort) const;
+    // The client ports of the connections silent now because the server was
+    // asked to be: a reply that ends in kHold has sent all it will, or its
+    // answer is held. Such a connection sends nothing more until the test
+    // says so, and every byte it sent was on the client's side of the
+    // loopback before it counted here: only then may virtual time move past
+    // its client's wait. Any other connection may have an answer on its way.
+    std::vector<uint16_t> SilentClientPorts() const;
 
 private:
     struct State;

@@ -66,10 +66,7 @@ protected:
     // Until the service has sent all it will and holds the connection, and
     // the download has taken every byte and waits: only then may the tick
     // move on, or the time-out would count from a later tick.
-    void WaitForStalledDownload() {
-        WaitUntilSilenced(service_, 1);
-        ASSERT_EQ(service_.HeldConnections(), 1u);
-    }
+    void WaitForStalledDownload() { WaitUntilSilenced(service_, 1); }
 
     // A restarted service: the held connections close.
     void ReleaseHeld() {

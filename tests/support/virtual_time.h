@@ -6,10 +6,12 @@
 // connection the test told the service to hold silent.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "loopback_server.h"
 #include "wininet_control.h"
@@ -24,13 +26,18 @@ struct PendingDownloads {
 };
 
 inline PendingDownloads Pending(const loopback::Server& service) {
+    // The service first: a connection silent by then has put all its bytes
+    // on the client's side, so a download that looks blocked on it after
+    // has taken them all. The other way round, bytes sent in between would
+    // still be to read.
+    const std::vector<uint16_t> silent = service.SilentClientPorts();
     constexpr int kCapacity = 64;
     uint16_t ports[kCapacity];
     int stalled = 0;
     PendingDownloads now;
     now.pending = SkyloomWinInetPendingDownloads(ports, kCapacity, &stalled);
     for (int i = 0; i < stalled && i < kCapacity; ++i)
-        if (service.HoldsSilent(ports[i])) ++now.silenced;
+        if (std::find(silent.begin(), silent.end(), ports[i]) != silent.end()) ++now.silenced;
     return now;
 }
 
