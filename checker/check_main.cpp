@@ -7,17 +7,16 @@
 #include <string>
 
 #include "check.h"
-#include "program_directory.h"
-#include "program_os.h"
+#include "os.h"
 
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
         std::fprintf(stderr, "usage: skyloom-check [FOLDER]\n");
         return 2;
     }
-    const bool ownWindow = check::os::OwnConsoleWindow();
-    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : ProgramDirectory();
-    check::Report report = check::CheckGameFolder(folder, {check::os::SimulatorPlugin()});
+    const bool ownWindow = os::OwnConsoleWindow();
+    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : os::ProgramDirectory();
+    check::Report report = check::CheckGameFolder(folder, {os::SimulatorPlugin()});
     std::fputs(check::Format(report).c_str(), stdout);
     std::fflush(stdout);
     if (ownWindow) {
