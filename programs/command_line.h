@@ -18,13 +18,12 @@ public:
     // description and footer: what --help shows above the options and below them.
     CommandLine(const std::string& program, const std::string& description, const std::string& footer = "");
 
-    // An option with one value (shown in --help as valueName), handed to read.
+    // An option with one value (shown in --help as valueName), handed to
+    // read; names without a dash make a positional, read once all options were.
     CLI::Option* Value(const std::string& names, const std::string& valueName, const std::string& help,
                        std::function<void(const std::string&)> read);
     // A switch, handed to act; it takes no value but the "true" CLI11 allows.
     CLI::Option* Switch(const std::string& names, const std::string& help, std::function<void()> act);
-
-    CLI::App& App() { return app_; }
 
     // Reads args (without the program name). The mistake, or empty.
     std::string Parse(std::vector<std::string> args);
