@@ -10,7 +10,7 @@ sudo=""
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtinyxml2-dev libcurl4-openssl-dev
+  libtinyxml2-dev libcurl4-openssl-dev libcli11-dev
   g++-mingw-w64-x86-64 wine64 dpkg-dev llvm
   clang libclang-rt-14-dev valgrind clang-format
 )

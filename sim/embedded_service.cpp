@@ -86,4 +86,9 @@ std::vector<ServiceAnswer> EmbeddedService::TakeAnswers() {
     return taken;
 }
 
+std::unique_ptr<RunningService> StartEmbeddedService(const GameClock& clock,
+                                                     std::vector<std::string> unknownLocations) {
+    return std::make_unique<EmbeddedService>(clock, std::move(unknownLocations));
+}
+
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_clock.h"
+#include "running_service.h"
 #include "service_answer.h"
 #include "weather_service.h"
 
@@ -30,17 +31,15 @@ int ConditionCodeAt(uint64_t gameMs);
 loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
                               const std::vector<std::string>& unknown, ServiceAnswer* answer);
 
-class EmbeddedService {
+class EmbeddedService final : public RunningService {
 public:
     EmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations);
-    ~EmbeddedService();
+    ~EmbeddedService() override;
     EmbeddedService(const EmbeddedService&) = delete;
     EmbeddedService& operator=(const EmbeddedService&) = delete;
 
-    // For http_proxy.
-    std::string ProxyUrl() const;
-    // The answers given since the last call, oldest first.
-    std::vector<ServiceAnswer> TakeAnswers();
+    std::string ProxyUrl() const override;
+    std::vector<ServiceAnswer> TakeAnswers() override;
 
 private:
     const GameClock& clock_;

@@ -6,7 +6,7 @@
 
 #include "game_clock.h"
 #include "host_api.h"
-#include "host_os.h"
+#include "os.h"
 #include "win_api.h"
 
 namespace sim {

@@ -13,25 +13,15 @@
 #include "game_clock.h"
 #include "game_loop.h"
 #include "host_api.h"
-#include "host_os.h"
 #include "options.h"
+#include "os.h"
 #include "player_view.h"
-#include "program_directory.h"
+#include "running_service.h"
 #include "trace.h"
-
-#ifndef _WIN32
-#include "embedded_service.h"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-constexpr sim::Target kTarget = sim::Target::Windows;
-#else
-constexpr sim::Target kTarget = sim::Target::Linux;
-#endif
 
 // When a worker has not ended by then, the process ends without it.
 constexpr uint32_t kUnloadWaitMs = 5000;
@@ -105,7 +95,7 @@ std::string Duration(uint64_t ms) {
 }
 
 int Run(sim::Options options) {
-    if (options.plugin.empty()) options.plugin = ProgramDirectory() / sim::os::PluginFileName(options.diagnostic);
+    if (options.plugin.empty()) options.plugin = os::ProgramDirectory() / os::PluginFileName(options.diagnostic);
     options.plugin = Absolute(options.plugin);
     options.trace = Absolute(options.trace);
     if (!fs::exists(options.plugin)) return Fail("there is no plug-in at " + options.plugin.string());
@@ -120,23 +110,22 @@ int Run(sim::Options options) {
     sim::GameClock clock(options.realtime ? static_cast<int64_t>(std::time(nullptr)) : LocalSeconds(options.startTime));
     sim::AnswerSource answers;
     std::string embeddedUrl;
-#ifndef _WIN32
-    std::unique_ptr<sim::EmbeddedService> service;
+    std::unique_ptr<sim::RunningService> service;
     if (options.service == sim::ServiceMode::Embedded) {
-        service = std::make_unique<sim::EmbeddedService>(clock, options.unknownLocations);
+        service = sim::StartEmbeddedService(clock, options.unknownLocations);
+        if (!service) return Fail("this build has no embedded weather service");
         embeddedUrl = service->ProxyUrl();
-        sim::os::RouteHttpThrough(embeddedUrl);
+        os::RouteHttpThrough(embeddedUrl);
         answers = [&service] { return service->TakeAnswers(); };
     }
-#endif
-    if (options.service == sim::ServiceMode::Proxy) sim::os::RouteHttpThrough(options.proxyUrl);
+    if (options.service == sim::ServiceMode::Proxy) os::RouteHttpThrough(options.proxyUrl);
     std::printf("skyloom-sim: weather service %s\n", ServiceDescription(options, embeddedUrl).c_str());
 
     if (options.realtime) {
-        sim::os::UseRealTime();
+        os::UseRealTime();
     } else {
-        sim::os::SetTick(options.startTick);
-        sim::os::SetCalendar(clock.Calendar());
+        os::SetTick(options.startTick);
+        os::SetCalendar(clock.Calendar());
     }
     hook::EditWorld([&](hook::World& world) {
         if (options.playerHandle) {
@@ -161,8 +150,8 @@ int Run(sim::Options options) {
     view.Begin(start);
     sim::LoopEnd end = sim::RunFrames(options, view, clock, interrupted);
     hook::UnloadPlugin();
-    sim::os::ReleaseAllKeys();
-    bool workersEnded = sim::os::WaitForWorkers(kUnloadWaitMs);
+    os::ReleaseAllKeys();
+    bool workersEnded = os::WaitForWorkers(kUnloadWaitMs);
     sim::Moment last{end.gameMs, hook::FrameNumber(), sim::TickAt(options, end.gameMs)};
     if (auto fault = view.Observe(last); fault && !end.fault) end.fault = fault;
     std::fflush(stdout);
@@ -192,20 +181,21 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto options = sim::ParseOptions(args, kTarget, &error);
+    const os::Target target = os::BuiltFor();
+    auto options = sim::ParseOptions(args, target, &error);
     if (!options) {
         std::fprintf(stderr, "skyloom-sim: %s\nskyloom-sim --help lists the options.\n", error.c_str());
         return 2;
     }
     if (options->help) {
-        std::fputs(sim::Usage(kTarget).c_str(), stdout);
+        std::fputs(sim::Usage(target).c_str(), stdout);
         return 0;
     }
     int status = Run(*options);
     // A fetch still waiting on the network: end the process now, as Windows
     // ends a process's other threads with it. Exit's destructors and checks
     // must not run beside a thread that still uses the libraries.
-    if (auto count = sim::os::CountWorkers(); count && count->running > 0) {
+    if (auto count = os::CountWorkers(); count && count->running > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -1,4 +1,4 @@
-// Parsing skyloom-sim's command line.
+// Reading skyloom-sim's command line, with CLI11 (programs/command_line.h).
 #include "options.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 
+#include "command_line.h"
 #include "win_api.h"
 
 namespace sim {
@@ -45,105 +46,119 @@ constexpr char kNoVirtualTime[] = "virtual time runs on Linux only; on Windows t
 constexpr char kNoInjectedKeys[] = "keys cannot be injected on Windows; press the chord yourself while it runs";
 constexpr char kNoEmbeddedService[] = "it configures the embedded weather service, which runs on Linux only";
 
-enum class Id {
-    Help,
-    Dir,
-    SampleSettings,
-    Plugin,
-    Diagnostic,
-    Seconds,
-    FrameMs,
-    GameWeather,
-    PlayerHandle,
-    ScreenFaded,
-    Trace,
-    StartTick,
-    StartTime,
-    Realtime,
-    Key,
-    DemoToggles,
-    WeatherService,
-    UnknownLocation,
-};
+constexpr char kProgram[] = "skyloom-sim";
+// The last line's break makes a blank line before the usage line.
+constexpr char kDescription[] =
+    "Runs the Skyloom plug-in inside a simulated game and shows what a player sees:\n"
+    "the game's weather, the status text, the feed, and the lines of Skyloom.log.\n";
+constexpr char kFooter[] =
+    "Exit status: 0 after a normal run, 1 when it cannot run (no Skyloom.xml, the plug-in\n"
+    "does not load), 2 for a mistake in the options, 3 when the plug-in calls an unknown\n"
+    "native, calls a native off its script fiber or otherwise misuses the script hook.";
 
-struct OptionRow {
-    Id id;
-    const char* name;
-    const char* value;  // what follows the name; null for a switch
-    // The --help text; each '\n' starts a line of its own. Null: not listed.
-    const char* help;
-    // Null: the Windows build takes it as Linux does. Otherwise the reason
-    // it refuses the option, which it also leaves out of --help.
-    const char* notOnWindows = nullptr;
-    // Where the Windows build reads or explains it differently.
-    const char* windowsValue = nullptr;
-    const char* windowsHelp = nullptr;
-};
+using programs::CommandLine;
+using programs::Refuse;
 
-// Every option, once: the parser, --help and the Windows build's refusals
-// are all made from this table, in this order.
-const OptionRow kOptions[] = {
-    {Id::Help, "--help", nullptr, nullptr},
-    {Id::Help, "-h", nullptr, nullptr},
-    {Id::Dir, "--dir", "DIR", "the game's working directory, with Skyloom.xml (default: .)"},
-    {Id::SampleSettings, "--sample-settings", nullptr, "copy the sample Skyloom.xml into DIR when it has none"},
-    {Id::Plugin, "--plugin", "PATH", "the plug-in to load (default: the plain build beside skyloom-sim)"},
-    {Id::Diagnostic, "--diagnostic", nullptr, "load the diagnostic build beside skyloom-sim instead"},
-    {Id::Seconds, "--seconds", "S", "run S seconds of game time, then unload and end\n(default: until Ctrl-C)"},
-    {Id::FrameMs, "--frame-ms", "N", "game time per frame (default: 16)"},
-    {Id::GameWeather, "--game-weather", "T:NAME", "at T ms the game moves on to weather type NAME by itself"},
-    {Id::PlayerHandle, "--player-handle", "H", "the player character's handle (default: 1)"},
-    {Id::ScreenFaded, "--screen-faded", "N", "what the game answers when asked if the screen is faded out"},
-    {Id::Trace, "--trace", "FILE", "write every event as one JSON object a line"},
-    {Id::StartTick, "--start-tick", "T", "the tick counter when the game starts (default: 600000)", kNoVirtualTime},
-    {Id::StartTime, "--start-time", "DATE",
-     "the computer's local date and time when the game starts,\n"
-     "as 2026-06-21T12:00:00 (the default); it moves on with game\n"
-     "time, for the log's time stamps and the service's times",
-     kNoVirtualTime},
-    {Id::Realtime, "--realtime", nullptr,
-     "frames follow the wall clock; without it game time is\n"
-     "virtual: frames run as fast as they can and each waits\n"
-     "for the plug-in's weather fetch to finish",
-     nullptr, nullptr, "accepted; the Windows build always runs in real time"},
-    {Id::Key, "--key", "T:VK:down|up",
-     "press or release virtual-key code VK at T ms of game time\n(decimal or 0x hex; repeatable)", kNoInjectedKeys},
-    {Id::DemoToggles, "--demo-toggles", nullptr, "press Ctrl+W, the sample settings' chord, at 5 s and 10 s",
-     kNoInjectedKeys},
-    {Id::WeatherService, "--weather-service", "embedded|live|URL",
-     "embedded (default): a weather service inside skyloom-sim\n"
-     "whose weather moves through the game's types, one every 2\n"
-     "game minutes; live: the real service; URL: through that\n"
-     "HTTP proxy",
-     nullptr, "live|URL",
-     "live (default): the real service; URL: through that HTTP\n"
-     "proxy. Press the chord yourself to toggle the plug-in."},
-    {Id::UnknownLocation, "--unknown-location", "NAME",
-     "the embedded service does not know NAME (repeatable);\n"
-     "it never knows a place without a letter in its name.\n"
-     "It refuses an API key that is not 32 hexadecimal digits.",
-     kNoEmbeddedService},
-};
-
-const OptionRow* FindOption(const std::string& name) {
-    for (const OptionRow& option : kOptions)
-        if (name == option.name) return &option;
-    return nullptr;
-}
-
-class Parser {
+// Reads the options for one build into an Options. Define makes the parser,
+// --help and the Windows build's refusals alike, in --help's order.
+class Reader {
 public:
-    Parser(const std::vector<std::string>& args, Target target) : args_(args), target_(target) {}
-
-    std::optional<Options> Run(std::string* error) {
+    explicit Reader(Target target) : target_(target) {
         if (target_ == Target::Windows) {
             options_.realtime = true;
             options_.service = ServiceMode::Live;
         }
-        for (index_ = 0; index_ < args_.size() && error_.empty(); ++index_) Option(args_[index_]);
-        if (error_.empty()) CheckCombination();
-        if (!error_.empty()) {
-            *error = error_;
+    }
+
+    void Define(CommandLine& line) {
+        const bool windows = target_ == Target::Windows;
+        line.Switch("-h,--help", "show these options and end", [this] { options_.help = true; });
+        line.Value("--dir", "DIR", "the game's working directory, with Skyloom.xml (default: .)",
+                   [this](const std::string& value) { options_.dir = value; });
+        line.Switch("--sample-settings", "copy the sample Skyloom.xml into DIR when it has none",
+                    [this] { options_.sampleSettings = true; });
+        line.Value("--plugin", "PATH", "the plug-in to load (default: the plain build beside skyloom-sim)",
+                   [this](const std::string& value) { options_.plugin = value; });
+        line.Switch("--diagnostic", "load the diagnostic build beside skyloom-sim instead",
+                    [this] { options_.diagnostic = true; });
+        line.Value("--seconds", "S", "run S seconds of game time, then unload and end\n(default: until Ctrl-C)",
+                   [this](const std::string& value) {
+                       options_.seconds = static_cast<uint64_t>(Number(
+                           "--seconds", value, false, 1, std::numeric_limits<uint32_t>::max(), "whole seconds from 1"));
+                   });
+        line.Value("--frame-ms", "N", "game time per frame (default: 16)", [this](const std::string& value) {
+            options_.frameMs =
+                static_cast<uint32_t>(Number("--frame-ms", value, false, 1, 1000, "milliseconds from 1 to 1000"));
+        });
+        line.Value("--game-weather", "T:NAME", "at T ms the game moves on to weather type NAME by itself",
+                   [this](const std::string& value) { GameWeather(value); });
+        line.Value("--player-handle", "H", "the player character's handle (default: 1)",
+                   [this](const std::string& value) {
+                       options_.playerHandle = static_cast<int32_t>(
+                           Number("--player-handle", value, true, INT32_MIN, INT32_MAX, "a 32-bit handle"));
+                   });
+        line.Value("--screen-faded", "N", "what the game answers when asked if the screen is faded out",
+                   [this](const std::string& value) {
+                       options_.screenFadedOut = static_cast<int32_t>(
+                           Number("--screen-faded", value, true, INT32_MIN, INT32_MAX, "a 32-bit answer"));
+                   });
+        line.Value("--trace", "FILE", "write every event as one JSON object a line",
+                   [this](const std::string& value) { options_.trace = value; });
+        if (!RefusedOnWindows(line, "--start-tick", kNoVirtualTime))
+            line.Value("--start-tick", "T", "the tick counter when the game starts (default: 600000)",
+                       [this](const std::string& value) {
+                           virtualClockGiven_ = "--start-tick";
+                           options_.startTick = static_cast<uint32_t>(Number("--start-tick", value, true, 0,
+                                                                             std::numeric_limits<uint32_t>::max(),
+                                                                             "a tick from 0 to 0xFFFFFFFF"));
+                       });
+        if (!RefusedOnWindows(line, "--start-time", kNoVirtualTime))
+            line.Value("--start-time", "DATE",
+                       "the computer's local date and time when the game starts,\n"
+                       "as 2026-06-21T12:00:00 (the default); it moves on with game\n"
+                       "time, for the log's time stamps and the service's times",
+                       [this](const std::string& value) {
+                           virtualClockGiven_ = "--start-time";
+                           StartTime(value);
+                       });
+        line.Switch("--realtime",
+                    windows ? "accepted; the Windows build always runs in real time"
+                            : "frames follow the wall clock; without it game time is\n"
+                              "virtual: frames run as fast as they can and each waits\n"
+                              "for the plug-in's weather fetch to finish",
+                    [this] { options_.realtime = true; });
+        if (!RefusedOnWindows(line, "--key", kNoInjectedKeys))
+            line.Value("--key", "T:VK:down|up",
+                       "press or release virtual-key code VK at T ms of game time\n(decimal or 0x hex; repeatable)",
+                       [this](const std::string& value) { Key(value); });
+        if (!RefusedOnWindows(line, "--demo-toggles", kNoInjectedKeys))
+            line.Switch("--demo-toggles", "press Ctrl+W, the sample settings' chord, at 5 s and 10 s", [this] {
+                for (const KeyEvent& key : DemoToggles()) options_.keys.push_back(key);
+            });
+        line.Value("--weather-service", windows ? "live|URL" : "embedded|live|URL",
+                   windows ? "live (default): the real service; URL: through that HTTP\n"
+                             "proxy. Press the chord yourself to toggle the plug-in."
+                           : "embedded (default): a weather service inside skyloom-sim\n"
+                             "whose weather moves through the game's types, one every 2\n"
+                             "game minutes; live: the real service; URL: through that\n"
+                             "HTTP proxy",
+                   [this](const std::string& value) { Service(value); });
+        if (!RefusedOnWindows(line, "--unknown-location", kNoEmbeddedService))
+            line.Value("--unknown-location", "NAME",
+                       "the embedded service does not know NAME (repeatable);\n"
+                       "it never knows a place without a letter in its name.\n"
+                       "It refuses an API key that is not 32 hexadecimal digits.",
+                       [this](const std::string& value) { UnknownLocation(value); });
+    }
+
+    // After every option was read: what they ask for together, or the mistake in *error.
+    std::optional<Options> Finish(std::string* error) {
+        if (options_.realtime && !virtualClockGiven_.empty() && target_ == Target::Linux) {
+            *error = virtualClockGiven_ + " sets virtual time; with --realtime the clocks are the system's";
+            return std::nullopt;
+        }
+        if (!options_.unknownLocations.empty() && options_.service != ServiceMode::Embedded) {
+            *error = "--unknown-location configures the embedded weather service, which this run does not use";
             return std::nullopt;
         }
         auto byTime = [](const auto& a, const auto& b) { return a.atMs < b.atMs; };
@@ -153,107 +168,21 @@ public:
     }
 
 private:
-    void Option(const std::string& name) {
-        const OptionRow* option = FindOption(name);
-        if (option == nullptr) {
-            Fail(name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"");
-            return;
-        }
-        if (option->id == Id::StartTick || option->id == Id::StartTime) virtualClockGiven_ = option->name;
-        if (target_ == Target::Windows && option->notOnWindows != nullptr) {
-            Fail(name + " is not available on Windows: " + option->notOnWindows);
-            return;
-        }
-        std::string value;
-        if (option->value != nullptr) {
-            if (index_ + 1 >= args_.size()) {
-                Fail(name + " needs a value");
-                return;
-            }
-            value = args_[++index_];
-        }
-        Apply(*option, value);
+    // On Windows, an option the build has no use for: refused there
+    // whatever follows it, and left out of --help.
+    bool RefusedOnWindows(CommandLine& line, const char* name, const char* reason) {
+        if (target_ != Target::Windows) return false;
+        std::string mistake = std::string(name) + " is not available on Windows: " + reason;
+        // A switch, so the refusal comes before any complaint about its value.
+        line.Switch(name, "", [mistake] { Refuse(mistake); })->group("");
+        return true;
     }
 
-    void Apply(const OptionRow& option, const std::string& value) {
-        const std::string name = option.name;
-        switch (option.id) {
-            case Id::Help:
-                options_.help = true;
-                break;
-            case Id::Dir:
-                options_.dir = value;
-                break;
-            case Id::SampleSettings:
-                options_.sampleSettings = true;
-                break;
-            case Id::Plugin:
-                options_.plugin = value;
-                break;
-            case Id::Diagnostic:
-                options_.diagnostic = true;
-                break;
-            case Id::Seconds:
-                if (auto n =
-                        Number(name, value, false, 1, std::numeric_limits<uint32_t>::max(), "whole seconds from 1"))
-                    options_.seconds = static_cast<uint64_t>(*n);
-                break;
-            case Id::FrameMs:
-                if (auto n = Number(name, value, false, 1, 1000, "milliseconds from 1 to 1000"))
-                    options_.frameMs = static_cast<uint32_t>(*n);
-                break;
-            case Id::GameWeather:
-                GameWeather(value);
-                break;
-            case Id::PlayerHandle:
-                if (auto n = Number(name, value, true, INT32_MIN, INT32_MAX, "a 32-bit handle"))
-                    options_.playerHandle = static_cast<int32_t>(*n);
-                break;
-            case Id::ScreenFaded:
-                if (auto n = Number(name, value, true, INT32_MIN, INT32_MAX, "a 32-bit answer"))
-                    options_.screenFadedOut = static_cast<int32_t>(*n);
-                break;
-            case Id::Trace:
-                options_.trace = value;
-                break;
-            case Id::StartTick:
-                if (auto n = Number(name, value, true, 0, std::numeric_limits<uint32_t>::max(),
-                                    "a tick from 0 to 0xFFFFFFFF"))
-                    options_.startTick = static_cast<uint32_t>(*n);
-                break;
-            case Id::StartTime:
-                StartTime(value);
-                break;
-            case Id::Realtime:
-                options_.realtime = true;
-                break;
-            case Id::Key:
-                Key(value);
-                break;
-            case Id::DemoToggles:
-                for (const KeyEvent& key : DemoToggles()) options_.keys.push_back(key);
-                break;
-            case Id::WeatherService:
-                Service(value);
-                break;
-            case Id::UnknownLocation:
-                UnknownLocation(value);
-                break;
-        }
-    }
-
-    void CheckCombination() {
-        if (options_.realtime && !virtualClockGiven_.empty() && target_ == Target::Linux)
-            Fail(virtualClockGiven_ + " sets virtual time; with --realtime the clocks are the system's");
-        else if (!options_.unknownLocations.empty() && options_.service != ServiceMode::Embedded)
-            Fail("--unknown-location configures the embedded weather service, which this run does not use");
-    }
-
-    std::optional<int64_t> Number(const std::string& name, const std::string& text, bool hex, int64_t min, int64_t max,
-                                  const char* wanted) {
+    static int64_t Number(const std::string& name, const std::string& text, bool hex, int64_t min, int64_t max,
+                          const char* wanted) {
         auto value = ParseNumber(text, hex, min, max);
-        if (!value) Fail(name + " wants " + wanted + ", not \"" + text + "\"");
-        return value;
+        if (!value) Refuse(name + " wants " + wanted + ", not \"" + text + "\"");
+        return *value;
     }
 
     // T:VK:down or T:VK:up.
@@ -264,11 +193,9 @@ private:
             at = ParseNumber(parts[0], false, 0, INT64_MAX);
             vKey = ParseNumber(parts[1], true, 1, 255);
         }
-        if (!at || !vKey || (parts[2] != "down" && parts[2] != "up")) {
-            Fail("--key wants TIME_MS:VK:down or TIME_MS:VK:up with VK from 1 to 255 (e.g. 5000:0x57:down), not \"" +
-                 text + "\"");
-            return;
-        }
+        if (!at || !vKey || (parts[2] != "down" && parts[2] != "up"))
+            Refuse("--key wants TIME_MS:VK:down or TIME_MS:VK:up with VK from 1 to 255 (e.g. 5000:0x57:down), not \"" +
+                   text + "\"");
         options_.keys.push_back({static_cast<uint64_t>(*at), static_cast<int>(*vKey), parts[2] == "down"});
     }
 
@@ -283,10 +210,8 @@ private:
         }
         bool nameOk = !name.empty() && std::all_of(name.begin(), name.end(),
                                                    [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-        if (!at || !nameOk) {
-            Fail("--game-weather wants TIME_MS:NAME with a weather type such as CLEAR, not \"" + text + "\"");
-            return;
-        }
+        if (!at || !nameOk)
+            Refuse("--game-weather wants TIME_MS:NAME with a weather type such as CLEAR, not \"" + text + "\"");
         // The game matches weather type names whatever their case.
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         options_.gameWeather.push_back({static_cast<uint64_t>(*at), name});
@@ -294,20 +219,19 @@ private:
 
     void Service(const std::string& text) {
         if (text == "embedded") {
-            if (target_ == Target::Linux)
-                options_.service = ServiceMode::Embedded;
-            else
-                Fail(
+            if (target_ == Target::Windows)
+                Refuse(
                     "--weather-service embedded is not available on Windows: use --weather-service live, or the URL "
                     "of an HTTP proxy that answers instead");
+            options_.service = ServiceMode::Embedded;
         } else if (text == "live") {
             options_.service = ServiceMode::Live;
         } else if (text.rfind("http://", 0) == 0 && text.size() > 7) {
             options_.service = ServiceMode::Proxy;
             options_.proxyUrl = text;
         } else {
-            Fail("--weather-service wants embedded, live or an HTTP proxy URL such as http://127.0.0.1:8080, not \"" +
-                 text + "\"");
+            Refuse("--weather-service wants embedded, live or an HTTP proxy URL such as http://127.0.0.1:8080, not \"" +
+                   text + "\"");
         }
     }
 
@@ -326,29 +250,18 @@ private:
             if (ok) *fields[i] = static_cast<int>(*value);
             at += widths[i] + 1;
         }
-        if (!ok)
-            Fail("--start-time wants a local date and time as 2026-06-21T12:00:00, not \"" + text + "\"");
-        else
-            options_.startTime = time;
+        if (!ok) Refuse("--start-time wants a local date and time as 2026-06-21T12:00:00, not \"" + text + "\"");
+        options_.startTime = time;
     }
 
     void UnknownLocation(const std::string& text) {
-        if (text.empty())
-            Fail("--unknown-location needs a place name");
-        else
-            options_.unknownLocations.push_back(text);
+        if (text.empty()) Refuse("--unknown-location needs a place name");
+        options_.unknownLocations.push_back(text);
     }
 
-    void Fail(const std::string& message) {
-        if (error_.empty()) error_ = message;
-    }
-
-    const std::vector<std::string>& args_;
-    Target target_;
-    size_t index_ = 0;
+    const Target target_;
     Options options_;
     std::string virtualClockGiven_;  // the option that set one of the virtual clocks
-    std::string error_;
 };
 
 }  // namespace
@@ -365,34 +278,21 @@ std::vector<KeyEvent> DemoToggles() {
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, Target target, std::string* error) {
-    return Parser(args, target).Run(error);
+    Reader reader(target);
+    CommandLine line(kProgram, kDescription, kFooter);
+    reader.Define(line);
+    if (std::string mistake = line.Parse(args); !mistake.empty()) {
+        *error = mistake;
+        return std::nullopt;
+    }
+    return reader.Finish(error);
 }
 
 std::string Usage(Target target) {
-    const bool windows = target == Target::Windows;
-    std::string text =
-        "usage: skyloom-sim [options]\n"
-        "Runs the Skyloom plug-in inside a simulated game and shows what a player sees:\n"
-        "the game's weather, the status text, the feed, and the lines of Skyloom.log.\n"
-        "\n";
-    constexpr size_t kColumn = 27;  // where the explanations start
-    for (const OptionRow& option : kOptions) {
-        if (option.help == nullptr || (windows && option.notOnWindows != nullptr)) continue;
-        const char* value = windows && option.windowsValue != nullptr ? option.windowsValue : option.value;
-        const char* help = windows && option.windowsHelp != nullptr ? option.windowsHelp : option.help;
-        std::string line = std::string("  ") + option.name + (value != nullptr ? std::string(" ") + value : "");
-        // A long name and value get the explanation on the lines below.
-        line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
-        for (const char* c = help; *c != '\0'; ++c)
-            line += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
-        text += line + "\n";
-    }
-    text +=
-        "\n"
-        "Exit status: 0 after a normal run, 1 when it cannot run (no Skyloom.xml, the plug-in\n"
-        "does not load), 2 for a mistake in the options, 3 when the plug-in calls an unknown\n"
-        "native, calls a native off its script fiber or otherwise misuses the script hook.\n";
-    return text;
+    Reader reader(target);
+    CommandLine line(kProgram, kDescription, kFooter);
+    reader.Define(line);
+    return line.Help();
 }
 
 }  // namespace sim

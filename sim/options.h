@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "os.h"
+
 namespace sim {
 
 // The build the options are read for: the Windows one has no virtual time,
 // no injected keys and no embedded weather service.
-enum class Target { Linux, Windows };
+using Target = os::Target;
 
 enum class ServiceMode {
     Embedded,  // a weather service inside skyloom-sim, reached as the HTTP proxy

@@ -1,7 +1,7 @@
 // Reporting what the player sees, frame by frame.
 #include "player_view.h"
 
-#include "host_os.h"
+#include "os.h"
 #include "virtual_key_names.h"
 
 namespace sim {

@@ -403,7 +403,23 @@ TEST(CheckerProgramTest, ChecksTheFolderItIsGivenAndSaysHowItIsUsed) {
         0u)
         << out;
     EXPECT_NE(out.find("\nSkyloom would not set the weather: "), std::string::npos) << out;
-    EXPECT_EQ(run({"one", "two"}), 2);
+    // A mistake is named, and nothing is checked (an empty err.txt would be a check).
+    struct Row {
+        std::vector<std::string> args;
+        const char* mistake;
+    } rows[] = {
+        {{"one", "two"}, "unexpected argument \"two\""},
+        {{"--colour"}, "unknown option --colour"},
+        {{"--"}, "unknown option --"},
+        {{"-5"}, "FOLDER cannot start with '-': -5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mistake);
+        EXPECT_EQ(run(row.args), 2);
+        EXPECT_EQ(TempWorkingDirectory::Read("err.txt"),
+                  std::string("skyloom-check: ") + row.mistake + "\nusage: skyloom-check [FOLDER]\n");
+        EXPECT_EQ(TempWorkingDirectory::Read("out.txt"), "");
+    }
     EXPECT_EQ(run({"--help"}), 2);
     EXPECT_EQ(TempWorkingDirectory::Read("err.txt"), "usage: skyloom-check [FOLDER]\n");
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
+
 namespace {
 
 using sim::Options;
@@ -116,7 +119,11 @@ TEST(OptionsTest, MistakesAreNamed) {
     } rows[] = {
         {{"--bogus"}, Target::Linux, "unknown option --bogus"},
         {{"stray"}, Target::Linux, "unexpected argument \"stray\""},
-        {{"--dir"}, Target::Linux, "--dir needs a value"},
+        {{"--dir"}, Target::Linux, "--dir: 1 required DIR missing"},
+        {{"--"}, Target::Linux, "unknown option --"},
+        {{"--bogus", "--seconds", "0"}, Target::Linux, "unknown option --bogus"},
+        {{"--seconds", "0", "--seconds", "5"}, Target::Linux, "--seconds wants whole seconds"},
+        {{"--realtime=false"}, Target::Linux, "realtime"},
         {{"--seconds", "0"}, Target::Linux, "--seconds wants whole seconds"},
         {{"--seconds", "1.5"}, Target::Linux, "--seconds wants whole seconds"},
         {{"--seconds", "0x10"}, Target::Linux, "--seconds wants"},
@@ -147,6 +154,7 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--start-time", "2026-06-21T12:00:00"}, Target::Windows, "--start-time is not available on Windows"},
         {{"--weather-service", "embedded"}, Target::Windows, "--weather-service embedded is not available on Windows"},
         {{"--key", "5000:0x57:down"}, Target::Windows, "--key is not available on Windows"},
+        {{"--key"}, Target::Windows, "--key is not available on Windows"},
         {{"--demo-toggles"}, Target::Windows, "--demo-toggles is not available on Windows"},
         {{"--start-tick", "5"}, Target::Windows, "--start-tick is not available on Windows"},
         {{"--unknown-location", "Atlantis"}, Target::Windows, "--unknown-location is not available on Windows"},
@@ -159,6 +167,45 @@ TEST(OptionsTest, MistakesAreNamed) {
         EXPECT_FALSE(Parse(row.args, row.target, &error));
         EXPECT_NE(error.find(row.message), std::string::npos) << error;
     }
+}
+
+TEST(OptionsTest, HelpListsWhatEachBuildTakesAndNothingItRefuses) {
+    // Every option, with a good value.
+    const std::vector<std::string> everywhere = {"--dir game",
+                                                 "--sample-settings",
+                                                 "--plugin x.so",
+                                                 "--diagnostic",
+                                                 "--seconds 1",
+                                                 "--frame-ms 16",
+                                                 "--game-weather 1:CLEAR",
+                                                 "--player-handle 1",
+                                                 "--screen-faded 0",
+                                                 "--trace t.jsonl",
+                                                 "--realtime",
+                                                 "--weather-service live",
+                                                 "--help"};
+    const std::vector<std::string> linuxOnly = {"--start-tick 1", "--start-time 2026-06-21T12:00:00",
+                                                "--key 1:0x57:down", "--demo-toggles", "--unknown-location Atlantis"};
+    for (Target target : {Target::Linux, Target::Windows}) {
+        const std::string usage = sim::Usage(target);
+        for (const auto* options : {&everywhere, &linuxOnly}) {
+            const bool takes = target == Target::Linux || options == &everywhere;
+            for (const std::string& option : *options) {
+                SCOPED_TRACE(option + (target == Target::Windows ? " on Windows" : " on Linux"));
+                std::istringstream words(option);
+                std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
+                const std::string line = "\n  " + (args[0] == "--help" ? "-h,--help" : args[0]) + " ";
+                EXPECT_EQ(usage.find(line) != std::string::npos, takes) << usage;
+                EXPECT_EQ(Parse(args, target).has_value(), takes);
+            }
+        }
+        EXPECT_NE(usage.find("Exit status: 0 after a normal run"), std::string::npos) << usage;
+    }
+    // The Windows build explains what it does differently.
+    const std::string windows = sim::Usage(Target::Windows);
+    EXPECT_NE(windows.find("--weather-service live|URL\n"), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("embedded"), std::string::npos) << windows;
+    EXPECT_NE(windows.find("the Windows build always runs in real time"), std::string::npos) << windows;
 }
 
 }  // namespace

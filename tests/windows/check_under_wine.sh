@@ -50,6 +50,17 @@ case $case in
     expect "Skyloom would not set the weather: 2 copies of Skyloom are installed."
     ;;
 esac
+# The folder named by a path from the root, as a player may write it: a
+# folder to check, not a Windows-style /option. The program is the build's,
+# whose own folder is no game folder.
+if [ "$case" = rain ]; then
+  status=0
+  "$wine_run" "$check" "$PWD/game" </dev/null >named.out 2>&1 || status=$?
+  tr -d '\r' <named.out >named.txt
+  [ "$status" -eq 0 ] || { echo "exit status $status with the folder named, 0 expected" >&2; cat named.txt >&2; exit 1; }
+  grep -qF "ok       folder    ScriptHookV.dll and Skyloom.asi are here" named.txt ||
+    { echo "the named folder was not checked" >&2; cat named.txt >&2; exit 1; }
+fi
 ! grep -q "7c04a9d3b2e8f1605d4c3a2b9e8f7d61" out.txt || { echo "the key was printed whole" >&2; exit 1; }
 [ ! -e game/Skyloom.log ] || { echo "the check wrote a log" >&2; exit 1; }
 echo "skyloom-check under Wine passed ($case)"

@@ -77,10 +77,12 @@ foreach(plugin Skyloom.asi diagnostic/Skyloom-diag.asi skyloom-check.exe)
     message(FATAL_ERROR "${plugin} exports 0x${count} symbols, among them:\n${some}")
   endif()
   # The version resource's texts are UTF-16, one a line from strings -el.
+  # Looked for as whole lines in the text: as a CMake list, a stray bracket
+  # among the other UTF-16-looking bytes would keep lines together.
   execute_process(COMMAND "${STRINGS}" -el "${path}" OUTPUT_VARIABLE texts)
-  string(REPLACE "\n" ";" texts "${texts}")
   foreach(wanted "ProductName" "Skyloom" "FileDescription" "ProductVersion" "FileVersion" "${VERSION}")
-    if(NOT wanted IN_LIST texts)
+    string(FIND "\n${texts}" "\n${wanted}\n" at)
+    if(at EQUAL -1)
       message(FATAL_ERROR "${plugin} has no \"${wanted}\" in its version resource")
     endif()
   endforeach()

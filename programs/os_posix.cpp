@@ -1,14 +1,25 @@
-// The Linux build: the POSIX stand-ins of the Windows API do what the host says.
-#include <unistd.h>
+// The programs on Linux: the POSIX stand-ins of the Windows API do what the
+// program says, and the plug-in is a shared library beside it.
+#include <filesystem>
 
-#include <cstdlib>
-
-#include "host_os.h"
+#include "os.h"
 #include "os_control.h"
 
-namespace sim::os {
+namespace os {
+
+Target BuiltFor() { return Target::Linux; }
+
+std::filesystem::path ProgramDirectory() {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : program.parent_path();
+}
+
+bool OwnConsoleWindow() { return false; }
 
 std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.so" : "Skyloom.so"; }
+
+std::optional<std::filesystem::path> SimulatorPlugin() { return ProgramDirectory() / PluginFileName(false); }
 
 void SetTick(uint32_t tick) { SkyloomOsSetTick(tick); }
 void SetCalendar(int64_t seconds) { SkyloomOsSetCalendar(seconds); }
@@ -24,4 +35,4 @@ bool WaitForWorkers(uint32_t timeoutMs) { return SkyloomOsWaitForThreads(timeout
 
 void RouteHttpThrough(const std::string& url) { SkyloomOsRouteHttpThrough(url.c_str()); }
 
-}  // namespace sim::os
+}  // namespace os
