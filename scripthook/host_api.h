@@ -46,7 +46,7 @@ struct DrawnText {
 
 struct FeedPost {
     std::string text;
-    bool flag = false;  // the first argument of the post native
+    bool important = false;  // the first argument of the post native: set for a problem
 };
 
 // The simulated game world behind the natives.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(framesRun), static_cast<unsigned long long>(resumes), live);
     std::printf("native calls: %zu, off the script fiber: %zu, errors: %zu\n", hook::Calls().size(),
                 hook::Violations().size(), hook::Errors().size());
-    for (const auto& post : hook::Feed()) std::printf("feed (%d): %s\n", post.flag ? 1 : 0, post.text.c_str());
+    for (const auto& post : hook::Feed()) std::printf("feed (%d): %s\n", post.important ? 1 : 0, post.text.c_str());
     hook::UnloadPlugin();
     hook::WaitForPluginThreads(10000);
     size_t after = hook::LiveScripts();

@@ -133,10 +133,10 @@ void PlayerView::ObserveScreen(const Moment& now) {
     auto feed = hook::Feed();
     for (; feedSeen_ < feed.size(); ++feedSeen_) {
         const hook::FeedPost& post = feed[feedSeen_];
-        // The flag is the post native's first argument, as the plug-in passed it.
-        Emit(now, Event("feed", post.text + (post.flag ? " (flag 1)" : ""), "feed")
+        // "flag": the post native's first argument, as the plug-in passed it (set for a problem).
+        Emit(now, Event("feed", post.text + (post.important ? " (flag 1)" : ""), "feed")
                       .String("text", post.text)
-                      .Bool("flag", post.flag));
+                      .Bool("flag", post.important));
     }
 }
 

@@ -51,14 +51,14 @@ void ApplyLatestWeather() {
     WeatherName name = LatestWeather();
     if (name == kWeatherError) return;
     if (name == AppliedWeather && native::Call(native::kIsNextWeatherType, name) != 0) return;
-    CHECKPOINT("425");
+    CHECKPOINT(record::kApplyDecided);
     AppliedWeather = name;
     native::Call(native::kClearPersistentWeather);
     native::Call(native::kClearOverrideWeather);
-    CHECKPOINT("428");
+    CHECKPOINT(record::kWeatherCleared);
     CHECKPOINT_PLAYER_AND_SCREEN();
     native::Call(native::kSetPersistentWeather, name);
-    CHECKPOINT("443");
+    CHECKPOINT(record::kWeatherSet);
     // Built only for a reader: a quiet apply costs the game's thread no allocation.
     if (!WeatherSettings.logWhenGetSetWeather && !WeatherSettings.notifyWhenSetWeather) return;
     auto text = JoinStrings(message::kSetWeather, name);

@@ -20,21 +20,21 @@ std::vector<std::pair<std::string, bool>> queued;
 // taking the lock. A post that races the check is seen on the next pass.
 std::atomic<bool> anyQueued{false};
 
-void Post(const char* text, bool flag) {
+void Post(const char* text, bool important) {
     native::Call(native::kBeginFeedPost, "STRING");
     native::Call(native::kAddStringComponent, text);
-    native::Call(native::kPostToFeed, flag, true);
+    native::Call(native::kPostToFeed, important, true);
 }
 
 }  // namespace
 
-void ShowFeedNotification(const char* text, bool flag) {
+void ShowFeedNotification(const char* text, bool important) {
     if (OnScriptThread()) {
-        Post(text, flag);
+        Post(text, important);
         return;
     }
     std::lock_guard<std::mutex> lock(queueMutex);
-    queued.emplace_back(text, flag);
+    queued.emplace_back(text, important);
     anyQueued.store(true, std::memory_order_release);
 }
 
@@ -46,7 +46,7 @@ void DeliverQueuedNotifications() {
         posts.swap(queued);
         anyQueued.store(false, std::memory_order_relaxed);
     }
-    for (const auto& [text, flag] : posts) Post(text.c_str(), flag);
+    for (const auto& [text, important] : posts) Post(text.c_str(), important);
 }
 
 void DropQueuedNotifications() {

@@ -113,13 +113,13 @@ namespace {
 
 // The steps after the load, shared by the file and the in-memory loader.
 void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError loaded) {
-    CHECKPOINT("372");
+    CHECKPOINT(record::kSettingsDocumentLoaded);
     if (loaded != tinyxml2::XML_SUCCESS) {
         ThrowLoadError(document);
     }
 
     const tinyxml2::XMLElement* settings = document.FirstChildElement("SETTINGS");
-    CHECKPOINT("374");
+    CHECKPOINT(record::kSettingsRootSought);
     if (settings == nullptr) {
         ThrowSettingsError(message::kSettingsNoRoot);
     }

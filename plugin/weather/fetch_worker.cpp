@@ -35,10 +35,10 @@ void Report(const std::string& message) {
 
 void Fetch() {
     auto url = WeatherRequestUrl();
-    CHECKPOINT("205");
+    CHECKPOINT(record::kRequestBuilt);
     uint64_t length = 0;
     ReplyBuffer reply(HttpDownload(url.get(), &length));
-    CHECKPOINT("208");
+    CHECKPOINT(record::kDownloadEnded);
     // A failed download is not reported: the next scheduled fetch retries.
     if (!reply) return;
     if (WeatherSettings.logUrlAndResponse) {
@@ -51,17 +51,17 @@ void Fetch() {
         return;
     }
     // The records of a reading: parsed, then the code read as a number.
-    CHECKPOINT("255");
-    CHECKPOINT("257");
+    CHECKPOINT(record::kReplyAboutToBeParsed);
+    CHECKPOINT(record::kReplyParsed);
     if (decision.kind == ReplyDecision::Kind::kUnreadable) {
         Report(decision.message);
         return;
     }
-    CHECKPOINT("260");
+    CHECKPOINT(record::kConditionCodeRead);
     StoreLatestWeather(decision.weather);
-    CHECKPOINT("358");
+    CHECKPOINT(record::kWeatherStored);
     reply.reset();
-    CHECKPOINT("360");
+    CHECKPOINT(record::kReplyReleased);
     if (WeatherSettings.logWhenGetSetWeather && decision.weather != kWeatherError)
         LogLine(message::kFetchedWeather + std::string(decision.weather));
 }

@@ -88,7 +88,7 @@ TEST_F(ControllerTest, BrokenSettingsEndTheControllerWithAMessage) {
         auto feed = hook::Feed();
         ASSERT_EQ(feed.size(), 1u);
         EXPECT_EQ(feed[0].text, log[0]);
-        EXPECT_TRUE(feed[0].flag);
+        EXPECT_TRUE(feed[0].important);
         // Three feed natives and nothing else: no status text, no weather.
         EXPECT_EQ(hook::Calls().size(), 3u);
         EXPECT_EQ(hook::LiveScripts(), 0u);
@@ -173,7 +173,7 @@ TEST_F(ControllerTest, NewWeatherIsAppliedClearingFirst) {
     auto feed = hook::Feed();
     ASSERT_EQ(feed.size(), 1u);
     EXPECT_EQ(feed[0].text, "Set weather to RAIN");
-    EXPECT_FALSE(feed[0].flag);
+    EXPECT_FALSE(feed[0].important);
 
     // While the game heads for it: only the query, nothing logged or posted.
     hook::ResetRecords();

@@ -24,7 +24,7 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
     ASSERT_EQ(hook::Feed().size(), 1u);
     EXPECT_EQ(hook::Feed()[0].text, "Set weather to RAIN");
-    EXPECT_FALSE(hook::Feed()[0].flag);
+    EXPECT_FALSE(hook::Feed()[0].important);
 
     Answer(800);
     RunUntil(159984);
@@ -62,7 +62,7 @@ TEST_F(FetchTest, RefusalsAreLoggedAndPostedOnceAndChangeNothing) {
         EXPECT_EQ(Count(LogMessages(), row.message), 1);
         ASSERT_EQ(hook::Feed().size(), 1u);
         EXPECT_EQ(hook::Feed()[0].text, row.message);
-        EXPECT_TRUE(hook::Feed()[0].flag);
+        EXPECT_TRUE(hook::Feed()[0].important);
         EXPECT_TRUE(hook::GetWorld().persistentWeather.empty());
         Unload();
         ASSERT_TRUE(SkyloomOsWaitForThreads(10000));

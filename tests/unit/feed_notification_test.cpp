@@ -23,12 +23,12 @@ protected:
 TEST_F(FeedNotificationTest, PostMakesThreeCallsWithTheFlag) {
     struct Row {
         const char* text;
-        bool flag;
+        bool important;
     } rows[] = {{"Set weather to RAIN", false}, {"invalid stoi argument", true}, {"", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         hook::ResetRecords();
-        script.RunAt(100, [&] { ShowFeedNotification(row.text, row.flag); });
+        script.RunAt(100, [&] { ShowFeedNotification(row.text, row.important); });
         auto calls = hook::Calls();
         ASSERT_EQ(calls.size(), 3u);
         EXPECT_EQ(calls[0].hash, native::kBeginFeedPost);
@@ -36,11 +36,11 @@ TEST_F(FeedNotificationTest, PostMakesThreeCallsWithTheFlag) {
         EXPECT_EQ(calls[1].hash, native::kAddStringComponent);
         EXPECT_EQ(calls[1].args, "\"" + std::string(row.text) + "\"");
         EXPECT_EQ(calls[2].hash, native::kPostToFeed);
-        EXPECT_EQ(calls[2].args, row.flag ? "1, 1" : "0, 1");
+        EXPECT_EQ(calls[2].args, row.important ? "1, 1" : "0, 1");
         auto feed = hook::Feed();
         ASSERT_EQ(feed.size(), 1u);
         EXPECT_EQ(feed[0].text, row.text);
-        EXPECT_EQ(feed[0].flag, row.flag);
+        EXPECT_EQ(feed[0].important, row.important);
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(FeedNotificationTest, OtherThreadsPostsReachTheFeedFromTheScriptFiber) {
     for (const auto& post : feed) {
         int t = -1, i = -1;
         ASSERT_EQ(std::sscanf(post.text.c_str(), "worker %d post %d", &t, &i), 2) << post.text;
-        EXPECT_TRUE(post.flag);
+        EXPECT_TRUE(post.important);
         // Each thread's posts arrive in the order it made them.
         EXPECT_EQ(i, next[t]++);
     }

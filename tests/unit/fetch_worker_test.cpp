@@ -52,7 +52,7 @@ protected:
     static std::vector<std::string> FeedTexts() {
         std::vector<std::string> texts;
         for (const auto& post : hook::Feed()) {
-            EXPECT_TRUE(post.flag) << "fetch errors are posted with the flag 1";
+            EXPECT_TRUE(post.important) << "fetch errors are posted with the flag 1";
             texts.push_back(post.text);
         }
         return texts;
