@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "common/messages.h"
+#include "common/string_to_int.h"
 #include "folder_check.h"
 #include "settings/settings.h"
-#include "settings/string_to_int.h"
 #include "virtual_key_names.h"
 #include "weather/http_download.h"
 #include "weather/reply_decision.h"

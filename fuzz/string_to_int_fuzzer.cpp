@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "settings/string_to_int.h"
+#include "common/string_to_int.h"
 
 namespace {
 

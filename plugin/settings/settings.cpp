@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/messages.h"
+#include "common/string_to_int.h"
 #include "log/checkpoint.h"
-#include "settings/string_to_int.h"
 
 constinit WeatherSettingsRecord WeatherSettings{};
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "common/messages.h"
-#include "settings/string_to_int.h"
+#include "common/string_to_int.h"
 #include "weather/condition_codes.h"
 
 namespace {

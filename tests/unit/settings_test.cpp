@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "common/join_strings.h"
+#include "common/string_to_int.h"
 #include "plugin_records.h"
-#include "settings/string_to_int.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
 

@@ -1,6 +1,6 @@
 // Locale-independent text to 32-bit integer conversion used for the settings
 // file and the weather service's condition code, with std::stoi's messages.
-#include "settings/string_to_int.h"
+#include "common/string_to_int.h"
 
 #include <stdexcept>
 
