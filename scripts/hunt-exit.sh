@@ -13,17 +13,8 @@ loops=${2:-3}
 preset=${SKYLOOM_PRESET:-asan}
 sim=$PWD/build/$preset/bin/skyloom-sim
 [ -x "$sim" ] || { echo "hunt-exit: no $sim; build the $preset preset first" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/skyloom-hunt.XXXXXX")
-hogs=()
-cleanup() {
-  for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for ((i = 0; i < ${SKYLOOM_HUNT_LOAD:-0}; i++)); do
-  sh -c 'while :; do :; done' &
-  hogs+=($!)
-done
+source scripts/busy-machine.sh
+busy_machine hunt "${SKYLOOM_HUNT_LOAD:-0}"
 
 # Waits while the command given succeeds, for 30 s at most, far beyond what
 # a run needs at any step.

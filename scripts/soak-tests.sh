@@ -16,17 +16,8 @@ if [ -z "$preset" ] || ! [[ $seconds =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 [ -f "build/$preset/CTestTestfile.cmake" ] || { echo "soak-tests: build the $preset preset first" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/skyloom-soak.XXXXXX")
-hogs=()
-cleanup() {
-  for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in 1 2; do
-  sh -c 'while :; do :; done' &
-  hogs+=($!)
-done
+source scripts/busy-machine.sh
+busy_machine soak 2
 
 start=$(date +%s)
 end=$((start + seconds))
