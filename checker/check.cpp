@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-#include "common/messages.h"
 #include "folder_check.h"
 #include "settings/settings.h"
 #include "settings/string_to_int.h"
@@ -87,10 +86,11 @@ Line CheckFolder(const fs::path& folder, const Layout& layout) {
 // What to do about a settings file the plug-in cannot use: a number it
 // could not read, a file it could not read, or one that is broken.
 std::string SettingsAdvice(const std::exception& error) {
-    if (dynamic_cast<const SettingsNumberElement*>(&error) != nullptr)
+    auto* details = dynamic_cast<const SettingsError*>(&error);
+    const SettingsErrorKind kind = details != nullptr ? details->kind : SettingsErrorKind::kFileBroken;
+    if (kind == SettingsErrorKind::kNumberUnreadable)
         return "Write a number there, as the comments in Skyloom.xml show (1, 0, 17, 0x57).";
-    const std::string text = error.what();
-    if (text == message::kSettingsNotFound || text == message::kSettingsNotOpened || text == message::kSettingsNotRead)
+    if (kind == SettingsErrorKind::kFileUnreadable)
         return "Copy Skyloom.xml from the zip into this folder, beside Skyloom.asi.";
     return "Compare the file with the Skyloom.xml from the zip, or start again from that one.";
 }
@@ -122,7 +122,8 @@ Line CheckSettings() {
         LoadSettings();
     } catch (const std::exception& error) {
         std::string where;
-        if (auto* named = dynamic_cast<const SettingsNumberElement*>(&error))
+        auto* named = dynamic_cast<const SettingsError*>(&error);
+        if (named != nullptr && named->element != nullptr)
             where = " (the value of " + std::string(named->element) + " is not a number Skyloom can read)";
         return Problem("settings",
                        "Skyloom would post " + Quoted(error.what()) + where +
