@@ -34,12 +34,17 @@ struct Layout {
     std::optional<std::filesystem::path> simulatorPlugin;
 };
 
-// Runs the checks on folder, in order. The current directory becomes the
-// folder, since the plug-in's code reads Skyloom.xml from there. The fetch
-// goes wherever the plug-in's would, through the system's proxy.
+// Runs the checks on folder, in order, and words what they find
+// (wording.cpp). Skyloom.xml is read from the folder by its path; the
+// current directory is left as it is. The plug-in's settings record,
+// WeatherSettings, is reset first, since the plug-in's loader only stores
+// into it, and is left as the folder's Skyloom.xml set it: the fetch reads
+// it from there, as the plug-in's would. No fetch worker may be running.
+// The fetch goes wherever the plug-in's would, through the system's proxy.
 Report CheckGameFolder(const std::filesystem::path& folder, const Layout& layout);
 
-// The report as the player reads it: a heading, a line a check, the summary.
+// The report as the player reads it: a heading, a line a check, the summary
+// (wording.cpp).
 std::string Format(const Report& report);
 
 }  // namespace check

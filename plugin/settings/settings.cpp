@@ -25,16 +25,19 @@ constexpr char kFileName[] = "Skyloom.xml";
 std::unique_ptr<char[]> ownedLocation;
 std::unique_ptr<char[]> ownedApiKey;
 
-[[noreturn]] void ThrowSettingsError(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void ThrowSettingsError(const std::string& message,
+                                     SettingsErrorKind kind = SettingsErrorKind::kFileBroken) {
+    throw SettingsException<std::runtime_error>(std::runtime_error(message), {kind, nullptr});
+}
 
 [[noreturn]] void ThrowLoadError(const tinyxml2::XMLDocument& document) {
     switch (document.ErrorID()) {
         case tinyxml2::XML_ERROR_FILE_NOT_FOUND:
-            ThrowSettingsError(message::kSettingsNotFound);
+            ThrowSettingsError(message::kSettingsNotFound, SettingsErrorKind::kFileUnreadable);
         case tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED:
-            ThrowSettingsError(message::kSettingsNotOpened);
+            ThrowSettingsError(message::kSettingsNotOpened, SettingsErrorKind::kFileUnreadable);
         case tinyxml2::XML_ERROR_FILE_READ_ERROR:
-            ThrowSettingsError(message::kSettingsNotRead);
+            ThrowSettingsError(message::kSettingsNotRead, SettingsErrorKind::kFileUnreadable);
         case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
             ThrowSettingsError(message::kSettingsEmpty);
         default:
@@ -63,9 +66,9 @@ int32_t ReadInt(const tinyxml2::XMLElement& settings, const char* name) {
     try {
         return StringToInt(text, 0);
     } catch (const std::invalid_argument& refused) {
-        throw SettingsNumberRefused<std::invalid_argument>(refused, name);
+        throw SettingsException<std::invalid_argument>(refused, {SettingsErrorKind::kNumberUnreadable, name});
     } catch (const std::out_of_range& refused) {
-        throw SettingsNumberRefused<std::out_of_range>(refused, name);
+        throw SettingsException<std::out_of_range>(refused, {SettingsErrorKind::kNumberUnreadable, name});
     }
 }
 
@@ -142,11 +145,13 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
 
 }  // namespace
 
-void LoadSettings() {
+void LoadSettingsFrom(const char* path) {
     tinyxml2::XMLDocument document;
-    tinyxml2::XMLError loaded = document.LoadFile(kFileName);
+    tinyxml2::XMLError loaded = document.LoadFile(path);
     ReadSettings(document, loaded);
 }
+
+void LoadSettings() { LoadSettingsFrom(kFileName); }
 
 void LoadSettingsFromMemory(const char* text, size_t size) {
     tinyxml2::XMLDocument document;

@@ -33,23 +33,37 @@ extern WeatherSettingsRecord WeatherSettings;
 // be running.
 void ResetSettings();
 
-// The element whose number StringToInt refused, carried by the exception
-// LoadSettings throws then: StringToInt's own, of the same type and text.
-struct SettingsNumberElement {
-    const char* element;
-};
-template <typename Refusal>
-struct SettingsNumberRefused : Refusal, SettingsNumberElement {
-    SettingsNumberRefused(const Refusal& refusal, const char* name) : Refusal(refusal), SettingsNumberElement{name} {}
+// The kinds of error the settings loaders throw, for code that acts on the
+// kind; the player reads the message.
+enum class SettingsErrorKind {
+    kFileUnreadable,    // not found, not opened or not read
+    kFileBroken,        // not well-formed, no SETTINGS, an element missing or without a value
+    kNumberUnreadable,  // a value StringToInt refused
 };
 
-// Reads Skyloom.xml from the current directory into WeatherSettings, storing
-// each field as soon as it is read. Throws std::runtime_error with a message
-// for the player when the file is missing, not well-formed, or lacks a
-// required element or value; a number that cannot be converted throws
-// std::invalid_argument or std::out_of_range from StringToInt, as a
-// SettingsNumberRefused that also names the element. Fields read before the
-// failure keep their new values.
+// What every exception the settings loaders throw carries beside its
+// standard type and text: its kind and, for a number, whose it is.
+struct SettingsError {
+    SettingsErrorKind kind;
+    const char* element;  // kNumberUnreadable: the element; nullptr otherwise
+};
+template <typename Standard>
+struct SettingsException : Standard, SettingsError {
+    SettingsException(const Standard& error, SettingsError details) : Standard(error), SettingsError(details) {}
+};
+
+// Reads the settings file at path into WeatherSettings, storing each field
+// as soon as it is read. Throws std::runtime_error with a message for the
+// player when the file is missing, not well-formed, or lacks a required
+// element or value; a number that cannot be converted throws
+// std::invalid_argument or std::out_of_range from StringToInt, of the same
+// text. Either is a SettingsException, which tells the kind and names the
+// element of a number. The messages name Skyloom.xml, whatever path is
+// given. Fields read before the failure keep their new values.
+void LoadSettingsFrom(const char* path);
+
+// LoadSettingsFrom on Skyloom.xml in the current directory, as the plug-in
+// reads it.
 void LoadSettings();
 
 // LoadSettings on the size bytes at text in place of the file's content,

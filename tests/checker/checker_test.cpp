@@ -318,6 +318,50 @@ TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) 
     }
 }
 
+// The folder is read by its path: the current directory stays where it was,
+// and its own Skyloom.xml is not the one checked.
+TEST_F(CheckerTest, TheFolderIsCheckedWhereItIsAndTheCurrentDirectoryStays) {
+    Write("Skyloom.xml", SettingsFile(settings_).Without("LOCATION").Text());
+    TempWorkingDirectory::Write("Skyloom.xml", settings_.Text());
+    const fs::path before = fs::current_path();
+    check::Report report = Check();
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_EQ(LineOf(report, "settings").rfind("PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION", 0),
+              0u)
+        << text_;
+
+    // A folder given relative to the current directory.
+    fs::create_directories("inner");
+    fs::current_path("inner");
+    report = check::CheckGameFolder(fs::path("..") / "game", layout_);
+    EXPECT_EQ(fs::current_path(), before / "inner");
+    EXPECT_EQ(report.folder, game_.string());
+    EXPECT_EQ(LineOf(report, "settings").rfind("PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION", 0),
+              0u)
+        << LineOf(report, "settings");
+    fs::current_path(before);
+}
+
+TEST_F(CheckerTest, AFolderThatIsNoFolderIsSaidSoAndNothingIsFetched) {
+    const struct {
+        const char* name;
+        fs::path folder;
+        const char* line;
+    } rows[] = {
+        {"not there", game_ / "nowhere", "PROBLEM: the folder cannot be entered: No such file or directory."},
+        {"a file", game_ / "Skyloom.asi", "PROBLEM: the folder cannot be entered: Not a directory."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check::Report report = check::CheckGameFolder(row.folder, layout_);
+        EXPECT_EQ(LineOf(report, "settings"), row.line);
+        EXPECT_EQ(LineOf(report, "fetch"), "PROBLEM: not tried: Skyloom.xml must be right first.");
+        EXPECT_EQ(report.summary, "Skyloom would not set the weather: the script hook is not in the folder.");
+        EXPECT_EQ(report.exitStatus, 1);
+    }
+    EXPECT_EQ(Requests(), 0);
+}
+
 TEST_F(CheckerTest, TheFolderHoldsTheScriptHookAndOneCopyOfSkyloom) {
     struct Row {
         const char* name;

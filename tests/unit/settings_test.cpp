@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -40,8 +41,8 @@ protected:
         LoadSettings();
     }
 
-    // LoadSettings throws StringToInt's Refusal with its text, naming the
-    // element that held the number.
+    // LoadSettings throws StringToInt's Refusal with its text, of the number
+    // kind, naming the element that held the number.
     template <typename Refusal>
     static void ExpectNumberRefused(const char* what, const char* element) {
         try {
@@ -49,8 +50,9 @@ protected:
             FAIL() << "no exception";
         } catch (const Refusal& error) {
             EXPECT_STREQ(error.what(), what);
-            auto* named = dynamic_cast<const SettingsNumberElement*>(&error);
+            auto* named = dynamic_cast<const SettingsError*>(&error);
             ASSERT_NE(named, nullptr) << "the exception names no element";
+            EXPECT_EQ(named->kind, SettingsErrorKind::kNumberUnreadable);
             EXPECT_STREQ(named->element, element);
         }
     }
@@ -357,6 +359,64 @@ TEST_F(SettingsTest, ElementWithoutValueIsReportedByName) {
             WriteSettingsFile(Valid().With(name, text).Text());
             EXPECT_EQ(LoadError(), std::string("Skyloom.xml: the element ") + name + " has no value");
         }
+    }
+}
+
+// Code that acts on a settings error tells it by its kind, never by its
+// message: every error the loader throws carries one.
+TEST_F(SettingsTest, EachErrorCarriesItsKind) {
+    using Kind = SettingsErrorKind;
+    const struct {
+        const char* name;
+        std::string content;  // empty: no file
+        Kind kind;
+    } cases[] = {
+        {"missing", "", Kind::kFileUnreadable},
+        {"not XML", "<SETTINGS>", Kind::kFileBroken},
+        {"no SETTINGS", "<OPTIONS/>", Kind::kFileBroken},
+        {"an element missing", Valid().Without("PRESS_KEY").Text(), Kind::kFileBroken},
+        {"an element without a value", Valid().With("LOCATION", "").Text(), Kind::kFileBroken},
+        {"a word for a number", Valid().With("HOLD_KEY", "ctrl").Text(), Kind::kNumberUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("Skyloom.xml");
+        if (!c.content.empty()) WriteSettingsFile(c.content);
+        try {
+            LoadSettings();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& error) {
+            auto* details = dynamic_cast<const SettingsError*>(&error);
+            ASSERT_NE(details, nullptr) << error.what();
+            EXPECT_EQ(details->kind, c.kind) << error.what();
+            EXPECT_EQ(details->element != nullptr, c.kind == Kind::kNumberUnreadable);
+        }
+    }
+    // A folder where the file should be cannot be read as one.
+    std::filesystem::remove("Skyloom.xml");
+    std::filesystem::create_directory("Skyloom.xml");
+    try {
+        LoadSettings();
+        ADD_FAILURE() << "no exception";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(error.kind, Kind::kFileUnreadable);
+    }
+}
+
+// The file at a given path is read, not the current directory's; the
+// messages name Skyloom.xml all the same, as the player's file is called.
+TEST_F(SettingsTest, LoadSettingsFromReadsTheFileItIsGiven) {
+    WriteSettingsFile(Valid().With("LOCATION", "Here").Text());
+    std::filesystem::create_directory("elsewhere");
+    TempWorkingDirectory::Write("elsewhere/Other.xml", Valid().With("LOCATION", "There").Text());
+    LoadSettingsFrom("elsewhere/Other.xml");
+    EXPECT_STREQ(WeatherSettings.location, "There");
+
+    try {
+        LoadSettingsFrom("elsewhere/Skyloom.xml");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Skyloom.xml could not be read: the file was not found or could not be opened");
     }
 }
 

@@ -1,0 +1,82 @@
+// What skyloom-check's checks find, as facts: of what kind, with the values
+// the player is told. The words for them are made in wording.cpp alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "weather/http_download.h"
+#include "weather/reply_decision.h"
+
+namespace check {
+
+struct FolderFinding {
+    enum class Kind {
+        kSimulatorFolder,         // skyloom-sim's game folder, its plug-in built
+        kSimulatorPluginMissing,  // skyloom-sim's game folder, its plug-in not built
+        kNoScriptHook,
+        kNoSkyloom,
+        kSeveralCopies,
+        kOneCopy,
+    };
+    Kind kind = Kind::kNoScriptHook;
+    std::string simulatorPlugin;      // the simulator's kinds: the plug-in skyloom-sim loads
+    std::vector<std::string> copies;  // the .asi files that are Skyloom, Skyloom.asi first
+};
+
+// The settings as the plug-in read them, copied out of WeatherSettings.
+struct SettingsAsRead {
+    bool enabled = false;
+    int32_t holdKey = -1;
+    int32_t pressKey = 0;
+    std::string location;
+    bool builtInApiKey = false;
+    std::string apiKey;  // as written; never printed whole
+    bool logWhenGetSetWeather = false;
+    bool logUrlAndResponse = false;
+    bool notifyWhenSetWeather = false;
+};
+
+struct SettingsFinding {
+    enum class Kind {
+        kRead,
+        kFolderUnusable,  // the game folder is no folder there is
+        kRefused,         // the plug-in's loader threw
+    };
+    Kind kind = Kind::kRefused;
+    SettingsAsRead settings;  // kRead
+    std::string folderError;  // kFolderUnusable: the system's words
+    // kRefused: the exception's text, which the plug-in would post, and its
+    // kind; the element for a number.
+    std::string message;
+    SettingsErrorKind errorKind = SettingsErrorKind::kFileBroken;
+    std::string element;
+};
+
+struct FetchFinding {
+    enum class Kind {
+        kNotTried,  // the settings stop Skyloom first
+        kAnswered,
+        kFailed,
+    };
+    Kind kind = Kind::kNotTried;
+    double seconds = 0;
+    DownloadFailure failure;  // kFailed
+    // The request's place and key, for the request as shown.
+    std::string location;
+    std::string apiKey;
+};
+
+struct ReplyFinding {
+    enum class Kind {
+        kNothingFetched,  // the fetch was not tried
+        kNoneCame,        // the fetch failed
+        kDecided,
+    };
+    Kind kind = Kind::kNothingFetched;
+    ReplyDecision decision;  // kDecided
+};
+
+}  // namespace check
