@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "fail_calls.h"
 #include "win_api.h"
+#include "wininet_control.h"
 #include "wininet_stalls.h"
 
 namespace {
@@ -116,6 +118,9 @@ struct Request : Handle {
     Timeouts timeouts;
     std::unique_ptr<Transfer> transfer;
 };
+
+// Set by a host that wants Wine's WinInet, which applies no time-out.
+std::atomic<bool> ignoreTimeouts{false};
 
 std::once_flag curlInitOnce;
 bool curlReady = false;
@@ -304,6 +309,7 @@ HINTERNET FailHandle(DWORD error) {
 // the server. The send time-out is kept but never runs: a request of ours is
 // one small GET, which the socket takes whole at once.
 DWORD CurrentLimit(const Transfer* transfer) {
+    if (ignoreTimeouts.load()) return 0;
     return transfer->connected ? transfer->timeouts->receive : transfer->timeouts->connect;
 }
 
@@ -523,3 +529,5 @@ extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
     // there is nothing a caller could do with it.
     return FailThisCall(FailPoint::kInternetCloseHandle) ? Fail(ERROR_INTERNET_INTERNAL_ERROR) : TRUE;
 }
+
+extern "C" void SkyloomWinInetIgnoreTimeouts(bool ignore) { ignoreTimeouts.store(ignore); }

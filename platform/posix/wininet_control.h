@@ -17,3 +17,8 @@
 // silent on purpose: anything else may be an answer on its way, however
 // slow the machine.
 extern "C" SKYLOOM_WININET_API int SkyloomWinInetPendingDownloads(uint16_t* stalledPorts, int capacity, int* stalled);
+
+// From now on every wait lasts until the server sends or closes, whatever
+// time-outs the caller set, as under Wine, whose WinInet applies none; false
+// goes back to WinInet's own behaviour.
+extern "C" SKYLOOM_WININET_API void SkyloomWinInetIgnoreTimeouts(bool ignore);

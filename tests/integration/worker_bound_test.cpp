@@ -1,29 +1,33 @@
 // The plug-in against a WinInet that never gives up on a silent server (as
 // Wine's does not): the number of live fetch workers stays bounded, the
 // schedule keeps its minute, and the weather follows once the server answers.
-#include <chrono>
-#include <thread>
-
 #include "control/fetch_schedule.h"
 #include "expected_request.h"
-#include "fake_wininet.h"
-#include "plugin_harness.h"
+#include "service_harness.h"
 #include "settings_file.h"
+#include "wininet_control.h"
 
 namespace {
 
-class WorkerBoundTest : public PluginTest {
+class WorkerBoundTest : public ServicePluginTest {
 protected:
+    void SetUp() override {
+        ServicePluginTest::SetUp();
+        SkyloomWinInetIgnoreTimeouts(true);
+    }
     void TearDown() override {
-        fake_wininet::ReleaseOpens();
-        PluginTest::TearDown();
+        service_.ReleaseHeld();
+        ServicePluginTest::TearDown();
+        SkyloomWinInetIgnoreTimeouts(false);
     }
 
-    // Silent as Wine's WinInet is with a server that never answers.
-    static void SilentServer() {
-        fake_wininet::Script silent;
-        silent.openBlocks = true;
-        fake_wininet::Set(silent);
+    // A server that reads each request and never answers; with no time-out
+    // the downloads wait for it for ever, as under Wine.
+    void SilentServer() {
+        Reply silent;
+        silent.sendOnly = 0;
+        silent.end = Reply::End::kHold;
+        Answer(silent);
     }
 
     // Frames a second apart for ten minutes; the most workers alive at once.
@@ -38,11 +42,7 @@ protected:
 
     uint32_t tick_ = 100000;
 
-    static void WaitForBlockedOpens(int count) {
-        for (int i = 0; i < 1000 && fake_wininet::BlockedOpens() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(fake_wininet::BlockedOpens(), count);
-    }
+    void WaitForBlockedOpens(int count) { WaitUntilSilenced(service_, count); }
 };
 
 TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheScheduleKeepsItsMinute) {
@@ -70,10 +70,11 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheSchedu
     EXPECT_TRUE(LogMessages().empty());
     EXPECT_TRUE(hook::Feed().empty());
 
-    // The server comes back: the waiting downloads fail, silently.
-    fake_wininet::ReleaseOpens();
+    // The server comes back, closing what it held: the waiting downloads
+    // fail, silently.
+    service_.ReleaseHeld();
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
-    fake_wininet::SetBody("<current><weather number=\"500\"/></current>");
+    Answer(Reply(200, "<current><weather number=\"500\"/></current>"));
     // The skipped starts still counted: the next is due a minute after the last one, at 760 s.
     for (; tick < 760000; tick += 1000) Frame(tick);
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
@@ -97,7 +98,7 @@ TEST_F(WorkerBoundTest, TheBoundHoldsAgainOnceTheHeldWorkersHaveEnded) {
     Load();
     EXPECT_EQ(TenMinutes(), kMaxLiveWorkers);
     WaitForBlockedOpens(kMaxLiveWorkers);
-    fake_wininet::ReleaseOpens();
+    service_.ReleaseHeld();
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
 
     // Each ended worker gave back exactly its own place: the bound binds as before.

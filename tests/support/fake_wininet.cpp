@@ -2,10 +2,10 @@
 #include "fake_wininet.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
+#include "fail_calls.h"
 #include "win_api.h"
 
 namespace fake_wininet {
@@ -15,11 +15,15 @@ std::mutex mutex;
 Script script;
 Record record;
 size_t nextRead = 0;
-std::condition_variable opensReleased;
-bool released = false;
-int blocked = 0;
 // Handles are addresses of these two objects, so a mix-up shows.
 char sessionHandle, requestHandle;
+
+// Fails a call as WinInet does: the failing result, and why for GetLastError.
+template <typename Result>
+Result Failed(Result result, DWORD error = ERROR_INTERNET_INTERNAL_ERROR) {
+    SetLastError(error);
+    return result;
+}
 
 }  // namespace
 
@@ -28,29 +32,17 @@ void Set(const Script& newScript) {
     script = newScript;
     record = Record{};
     nextRead = 0;
-    released = false;
 }
 
 void SetBody(const std::string& body, size_t chunk) {
     Script replied;
-    for (size_t at = 0; at < body.size(); at += chunk) replied.reads.push_back({body.substr(at, chunk)});
+    for (size_t at = 0; at < body.size(); at += chunk) replied.reads.push_back(body.substr(at, chunk));
     Set(replied);
 }
 
 Record Recorded() {
     std::lock_guard<std::mutex> lock(mutex);
     return record;
-}
-
-void ReleaseOpens() {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    opensReleased.notify_all();
-}
-
-int BlockedOpens() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return blocked;
 }
 
 }  // namespace fake_wininet
@@ -64,28 +56,22 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
     record.proxyGiven = proxy != nullptr;
     record.bypassGiven = proxyBypass != nullptr;
     record.sessionFlags = flags;
-    if (script.sessionFails) return nullptr;
+    if (FailThisCall(FailPoint::kInternetOpen)) return Failed<HINTERNET>(nullptr);
     ++record.openHandles;
     return &sessionHandle;
 }
 
 extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
                                       DWORD_PTR context) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (session != &sessionHandle) return nullptr;
-    if (script.openBlocks) {
-        ++blocked;
-        opensReleased.wait(lock, [] { return released; });
-        --blocked;
-        return nullptr;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (session != &sessionHandle) return Failed<HINTERNET>(nullptr, ERROR_INVALID_HANDLE);
     record.url = url;
     record.optionsAtOpen = record.options.size();
     record.headersGiven = headers != nullptr;
     record.headersLength = headersLength;
     record.urlFlags = flags;
     record.context = context;
-    if (script.urlFails) return nullptr;
+    if (FailThisCall(FailPoint::kInternetOpenUrl)) return Failed<HINTERNET>(nullptr);
     ++record.openHandles;
     return &requestHandle;
 }
@@ -94,22 +80,23 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     std::lock_guard<std::mutex> lock(mutex);
     record.readSizes.push_back(bytesToRead);
     *bytesRead = 0;
-    if (file != &requestHandle) return FALSE;
+    if (file != &requestHandle) return Failed<BOOL>(FALSE, ERROR_INVALID_HANDLE);
+    if (FailThisCall(FailPoint::kInternetReadFile)) return Failed<BOOL>(FALSE);
     if (nextRead >= script.reads.size()) return TRUE;
-    const Read& read = script.reads[nextRead++];
-    if (read.fails) return FALSE;
-    size_t size = std::min<size_t>(read.bytes.size(), bytesToRead);
-    std::memcpy(buffer, read.bytes.data(), size);
+    const std::string& read = script.reads[nextRead++];
+    size_t size = std::min<size_t>(read.size(), bytesToRead);
+    std::memcpy(buffer, read.data(), size);
     *bytesRead = static_cast<DWORD>(size);
     return TRUE;
 }
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (handle != &sessionHandle && handle != &requestHandle) return FALSE;
+    if (handle != &sessionHandle && handle != &requestHandle) return Failed<BOOL>(FALSE, ERROR_INVALID_HANDLE);
     record.closed.push_back(handle == &sessionHandle ? "session" : "request");
     --record.openHandles;
-    return TRUE;
+    // Released all the same, as the stand-in's.
+    return FailThisCall(FailPoint::kInternetCloseHandle) ? Failed<BOOL>(FALSE) : TRUE;
 }
 
 extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
@@ -120,5 +107,5 @@ extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer
     set.length = bufferLength;
     if (buffer != nullptr && bufferLength == sizeof(DWORD)) std::memcpy(&set.value, buffer, sizeof(DWORD));
     record.options.push_back(set);
-    return script.setOptionFails ? FALSE : TRUE;
+    return FailThisCall(FailPoint::kInternetSetOption) ? Failed<BOOL>(FALSE) : TRUE;
 }

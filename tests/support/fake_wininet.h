@@ -1,6 +1,9 @@
-// A scripted WinInet for the download's failure paths that a real server
-// cannot produce. Linked into a test program, its five functions take the
-// place of the real ones.
+// A scripted WinInet for what a real server cannot produce: exact read
+// sizes, and a record of every argument. A program
+// that links it has no other WinInet: the plug-in's code brings none of its
+// own. Its calls fail as the stand-in's do, through the one way a test makes
+// a call fail (SkyloomOsFailCalls, os_control.h), with WinInet's error for
+// GetLastError.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +12,10 @@
 
 namespace fake_wininet {
 
-// One InternetReadFile result: bytes delivered, or a failure.
-struct Read {
-    std::string bytes;
-    bool fails = false;
-};
-
 struct Script {
-    bool sessionFails = false;
-    bool urlFails = false;
-    // The reads in order; once they run out, every read delivers 0 bytes.
-    std::vector<Read> reads;
-    bool setOptionFails = false;
-    // InternetOpenUrlA waits until ReleaseOpens(), as WinInet under Wine
-    // waits for a server that never answers.
-    bool openBlocks = false;
+    // What each InternetReadFile delivers, in order; once they run out,
+    // every read delivers 0 bytes.
+    std::vector<std::string> reads;
 };
 
 // One InternetSetOptionA call: the handle it was made on and a DWORD value.
@@ -57,9 +49,5 @@ void Set(const Script& script);
 // Replies with one body delivered in chunks of at most chunk bytes.
 void SetBody(const std::string& body, size_t chunk = 16384);
 Record Recorded();
-// Lets every blocked and every later InternetOpenUrlA go on, failing.
-void ReleaseOpens();
-// Calls of InternetOpenUrlA waiting now.
-int BlockedOpens();
 
 }  // namespace fake_wininet

@@ -13,6 +13,7 @@
 #include "expected_request.h"
 #include "fake_wininet.h"
 #include "log_messages.h"
+#include "os_control.h"
 #include "plugin_records.h"
 #include "script_harness.h"
 #include "settings/settings.h"
@@ -176,8 +177,9 @@ TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) 
     const std::string url = ExpectedRequestUrl("London", "0123456789abcdef");
 
     // A failed download logs nothing and leaves the URL line for later.
-    fake_wininet::Set({false, true, {}});
+    SkyloomOsFailCalls("InternetOpenUrlA", 1, false);
     Fetch();
+    SkyloomOsStopFailing();
     EXPECT_TRUE(LogMessages().empty());
     EXPECT_TRUE(UrlLogPending());
 

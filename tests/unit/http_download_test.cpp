@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "fake_wininet.h"
+#include "os_control.h"
+#include "win_api.h"
 
 namespace {
 
-using fake_wininet::Read;
 using fake_wininet::Script;
 
 struct Result {
@@ -59,10 +60,11 @@ TEST(HttpDownloadTest, SetsFiniteTimeOutsOnTheSessionAndStillDownloadsWhenTheyAr
     for (bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "accepted");
         Script script;
-        script.reads = {{"<current>x</current>"}};
-        script.setOptionFails = refused;
+        script.reads = {"<current>x</current>"};
         fake_wininet::Set(script);
+        if (refused) SkyloomOsFailCalls("InternetSetOptionA", 1, true);
         Result result = Download();
+        SkyloomOsStopFailing();
         ASSERT_TRUE(result.ok);
         EXPECT_EQ(result.body, std::string("<current>x</current>") + '\0');
         auto record = fake_wininet::Recorded();
@@ -109,34 +111,41 @@ TEST(HttpDownloadTest, EveryFailureClosesWhatWasOpenedAndReturnsNothing) {
     using Step = DownloadFailure::Step;
     struct Row {
         const char* name;
-        Script script;
+        std::vector<std::string> reads;
+        const char* failing;  // the call made to fail, if any, and which of its calls
+        int nth;
         std::vector<std::string> closed;
         Step step;  // where the download says it failed
     } rows[] = {
-        {"session fails", {true, false, {}}, {}, Step::kSession},
-        {"URL fails", {false, true, {}}, {"session"}, Step::kOpen},
-        {"first read fails", {false, false, {{"", true}}}, {"request", "session"}, Step::kRead},
-        {"read fails midway", {false, false, {{"<current>", false}, {"", true}}}, {"request", "session"}, Step::kRead},
-        {"2001 bytes in one read",
-         {false, false, {{std::string(2001, 'x'), false}}},
-         {"request", "session"},
-         Step::kTooLong},
+        {"session fails", {}, "InternetOpenA", 1, {}, Step::kSession},
+        {"URL fails", {}, "InternetOpenUrlA", 1, {"session"}, Step::kOpen},
+        {"first read fails", {""}, "InternetReadFile", 1, {"request", "session"}, Step::kRead},
+        {"read fails midway", {"<current>", ""}, "InternetReadFile", 2, {"request", "session"}, Step::kRead},
+        {"2001 bytes in one read", {std::string(2001, 'x')}, nullptr, 0, {"request", "session"}, Step::kTooLong},
         {"2001 bytes, the last read crosses",
-         {false, false, {{std::string(1500, 'x'), false}, {std::string(501, 'y'), false}}},
+         {std::string(1500, 'x'), std::string(501, 'y')},
+         nullptr,
+         0,
          {"request", "session"},
          Step::kTooLong},
         {"2001 bytes, a last read of one byte",
-         {false, false, {{std::string(2000, 'x'), false}, {"y", false}}},
+         {std::string(2000, 'x'), "y"},
+         nullptr,
+         0,
          {"request", "session"},
          Step::kTooLong},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        fake_wininet::Set(row.script);
+        fake_wininet::Set(Script{row.reads});
+        if (row.failing != nullptr) SkyloomOsFailCalls(row.failing, row.nth, false);
         Result result = Download();
+        SkyloomOsStopFailing();
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.length, 0u);
         EXPECT_EQ(result.failure.step, row.step);
+        // What WinInet said of the call that failed; nothing said of a reply too long.
+        EXPECT_EQ(result.failure.error, row.step == Step::kTooLong ? 0u : uint32_t{ERROR_INTERNET_INTERNAL_ERROR});
         auto record = fake_wininet::Recorded();
         EXPECT_EQ(record.closed, row.closed);
         EXPECT_EQ(record.openHandles, 0);
@@ -149,8 +158,9 @@ TEST(HttpDownloadTest, NoLengthOutputIsFine) {
     ASSERT_NE(buffer, nullptr);
     EXPECT_STREQ(buffer, "abc");
     std::free(buffer);
-    fake_wininet::Set(Script{true, false, {}});
+    SkyloomOsFailCalls("InternetOpenA", 1, false);
     EXPECT_EQ(HttpDownload("http://weather.test/", nullptr), nullptr);
+    SkyloomOsStopFailing();
 }
 
 }  // namespace
