@@ -67,7 +67,6 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
     script_ = hook::RegisterScript(ScriptMain);
     StoreLatestWeather(kWeatherRain);
     FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled
-    lastFetch_ = tick_;
     if (kind_ == PassKind::kStatusText) Chord();
     WaitForWorkers();
     FrameAfter(kPollIntervalMs);
@@ -87,7 +86,6 @@ PassScenario::~PassScenario() {
 
 void PassScenario::FrameAfter(uint32_t advanceMs) {
     tick_ += advanceMs;
-    if (tick_ - lastFetch_ >= kFetchPeriodMs) lastFetch_ = tick_;
     SkyloomOsSetTick(tick_);
     hook::RunFrame();
 }
@@ -129,7 +127,7 @@ void PassScenario::Upkeep() {
         SwitchOffAndOn();
         WaitForWorkers();
         FrameAfter(kPollIntervalMs);
-    } else if (tick_ - lastFetch_ + 2 * kPassesBetweenUpkeep * kPollIntervalMs >= kFetchPeriodMs) {
+    } else if (tick_ - LastFetchStart() + 2 * kPassesBetweenUpkeep * kPollIntervalMs >= kFetchPeriodMs) {
         // Let the fetch that would fall due before the next upkeep (or
         // nearly) start and end here rather than in a measured pass.
         FrameAfter(kFetchPeriodMs);

@@ -9,13 +9,10 @@
 #include <iterator>
 #include <string>
 
+#include "closed_port.h"
 #include "control/controller.h"
 #include "control/status_text.h"
 #include "script_hook.h"
-
-// Where the benchmarks send fetches when nothing is to answer them: nothing
-// they start may reach the real service.
-inline constexpr char kClosedPort[] = "http://127.0.0.1:9";
 
 // Says what went wrong and ends the program: a figure the bench cannot
 // stand behind is not printed.
@@ -95,7 +92,6 @@ private:
 
     PassKind kind_;
     uint32_t tick_ = 100000;
-    uint32_t lastFetch_ = 100000;  // tick of the last fetch start, as the plug-in counts
     int passesSinceUpkeep_ = 0;
     int applied_ = 0;  // which of the two weather types the apply passes store next
     // The script registered: the plug-in's, or the empty one.

@@ -58,6 +58,8 @@ void RunFetchCheck(uint32_t now) {
     StartFetchWorker();
 }
 
+uint32_t LastFetchStart() { return lastFetchStart; }
+
 void ResetFetchSchedule() {
     lastFetchStart = 0;
     liveWorkers.store(0);

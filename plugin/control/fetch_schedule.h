@@ -21,5 +21,10 @@ void RequestFetchNow(uint32_t now);
 // so the schedule keeps its minute. Script fiber only.
 void RunFetchCheck(uint32_t now);
 
+// The tick of the last worker start (or start not made): 0 when the plug-in
+// is loaded, which makes the first due once the tick has passed
+// kFetchPeriodMs. Script fiber only.
+uint32_t LastFetchStart();
+
 // The schedule as a fresh load has it. No worker may be running.
 void ResetFetchSchedule();

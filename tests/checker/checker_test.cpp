@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "check.h"
+#include "closed_port.h"
 #include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
@@ -265,7 +266,7 @@ TEST_F(CheckerTest, FailedDownloadsSayWhy) {
     }
 
     // Nothing listening where the requests go.
-    SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
+    SkyloomOsRouteHttpThrough(kClosedPort);
     const std::string fetch = LineOf(Check(), "fetch");
     EXPECT_NE(fetch.find(": no connection could be made: no network, or a firewall or proxy in the way."),
               std::string::npos)
@@ -438,7 +439,7 @@ TEST(CheckerProgramTest, ChecksTheFolderItIsGivenAndSaysHowItIsUsed) {
         return WaitForProgram(StartProgram(SKYLOOM_CHECK_PATH, args));
     };
     fs::create_directories("empty");
-    SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
+    SkyloomOsRouteHttpThrough(kClosedPort);
     EXPECT_EQ(run({"empty"}), 1);
     const std::string out = TempWorkingDirectory::Read("out.txt");
     EXPECT_EQ(

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "closed_port.h"
 #include "host_api.h"
 #include "log_messages.h"
 #include "os_control.h"
@@ -19,7 +20,7 @@ protected:
         // Fetch workers must never reach the real service: unless a test
         // routes them to a local one, they meet a port where nothing listens
         // and their downloads fail, which they report to nobody.
-        SkyloomOsRouteHttpThrough("http://127.0.0.1:9");
+        SkyloomOsRouteHttpThrough(kClosedPort);
         hook::ResetRecords();
         hook::ResetWorld();
         SkyloomOsReleaseAllKeys();
