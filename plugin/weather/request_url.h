@@ -3,8 +3,11 @@
 
 #include <memory>
 
-// The request for location with key: the service's endpoint, the location
-// as written, then the reply's format and the key. The caller owns it.
+// The request for location with key: the service's endpoint, the location,
+// then the reply's format and the key. Both are written as the player wrote
+// them but for the bytes a URL's query cannot carry, which go as %XX: a
+// place's name beyond ASCII as its UTF-8 bytes, a space, a '#'. The caller
+// owns it.
 std::unique_ptr<char[]> WeatherRequestUrl(const char* location, const char* key);
 
 // The request for the configured place, with the configured key

@@ -43,6 +43,33 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     for (const auto& call : hook::Calls()) EXPECT_TRUE(call.onScriptFiber) << call.name;
 }
 
+// A place as the player wrote it in Skyloom.xml (UTF-8) reaches the service
+// as that place: the request line carries it percent-encoded, and decoded it
+// is the name as written.
+TEST_F(FetchTest, APlaceIsAskedForAsThePlayerWroteIt) {
+    const char* places[] = {"Z\xC3\xBCrich",
+                            "S\xC3\xA3o Paulo,BR",
+                            "Krak\xC3\xB3w",
+                            "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+                            "\xE6\x9D\xB1\xE4\xBA\xAC",
+                            "Hash#Town",
+                            "100% Town"};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        settings_.location = place;
+        const size_t before = service_.Requests().size();
+        Start(100000);
+        const auto requests = service_.Requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const Request& request = requests.back();
+        EXPECT_EQ(loopback::QueryParameter(request, "q"), place);
+        EXPECT_EQ(loopback::QueryParameter(request, "APPID"), kTestApiKey);
+        for (unsigned char byte : request.target) EXPECT_TRUE(byte > 0x20 && byte < 0x7F) << request.target;
+        Unload();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+    }
+}
+
 TEST_F(FetchTest, RefusalsAreLoggedAndPostedOnceAndChangeNothing) {
     struct Row {
         const char* name;

@@ -193,13 +193,33 @@ TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) 
 }
 
 // The request as the service must get it, whatever the place and the key
-// hold: written as they are, the key last.
-TEST(WeatherRequestUrlTest, ThePlaceThenTheFormatThenTheKey) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"London", "k"}, {" New York,US ", "\n key \t"}, {"Oslo&units=metric", kBuiltInApiKey}, {"", ""}};
-    for (const auto& [location, key] : cases) {
-        SCOPED_TRACE(location);
-        EXPECT_EQ(std::string(WeatherRequestUrl(location, key).get()), ExpectedRequestUrl(location, key));
+// hold: the place, then the format, then the key, each as written but for
+// the bytes a URL's query cannot carry, sent as %XX.
+TEST(WeatherRequestUrlTest, ThePlaceThenTheFormatThenTheKeyEachAsAQueryCarriesIt) {
+    struct Case {
+        const char* location;
+        const char* key;
+        const char* locationSent;
+        const char* keySent;
+    } cases[] = {
+        {"London", "k", "London", "k"},
+        {"Z\xC3\xBCrich", kBuiltInApiKey, "Z%C3%BCrich", kBuiltInApiKey},
+        {"S\xC3\xA3o Paulo,BR", "k", "S%C3%A3o%20Paulo,BR", "k"},
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "k", "%CE%91%CE%B8%CE%AE%CE%BD%CE%B1", "k"},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", "k", "%E6%9D%B1%E4%BA%AC", "k"},
+        {"Hash#Town", "k", "Hash%23Town", "k"},
+        {"a\"<>\\^`{|}[]b", "k", "a%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5Db", "k"},
+        // A '%' that starts an escape is one already; any other is sent as one.
+        {"50%2C 100% %zz %4", "k", "50%2C%20100%25%20%25zz%20%254", "k"},
+        // Parameters a player added, and the country code, go as written.
+        {"Oslo,NO&units=metric", "k", "Oslo,NO&units=metric", "k"},
+        {" New York,US ", "\n key \t\x7F", "%20New%20York,US%20", "%0A%20key%20%09%7F"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locationSent);
+        EXPECT_EQ(std::string(WeatherRequestUrl(c.location, c.key).get()),
+                  ExpectedRequestUrl(c.locationSent, c.keySent));
     }
 }
 
