@@ -103,7 +103,15 @@ int main(int argc, char** argv) {
     if (misbehaviour != nullptr) misbehaviour->apply(reply);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
-    loopback::Server server([reply](const loopback::Request&) { return reply; });
+    loopback::Server server([reply](const loopback::Request& request) {
+        // The place as it came on the wire and as the service reads it, for
+        // whoever follows the output.
+        const std::string place = request.query.substr(0, request.query.find('&'));
+        std::printf("asked for the weather at %s (%s)\n", loopback::QueryParameter(request, "q").c_str(),
+                    place.c_str());
+        std::fflush(stdout);
+        return reply;
+    });
     if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
     std::printf("weather service at %s\n", server.ProxyUrl().c_str());
     std::fflush(stdout);

@@ -5,7 +5,8 @@
 #
 #   check_under_wine.sh WINE_RUN CHECK_EXE PLUGIN SERVICE_PROGRAM CASE WORK_DIR
 # CASE: rain (a weather reply), refusal (the service refuses the key),
-# two-copies (a weather reply, but Skyloom installed twice).
+# two-copies (a weather reply, but Skyloom installed twice), place (a
+# LOCATION beyond ASCII, which must reach the service as written).
 set -euo pipefail
 wine_run=$1 check=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,10 +18,12 @@ cd "$work"
 # settings, and the checker copied in beside them.
 cp "$here/Skyloom.xml" "$check" "$plugin" game/
 : >game/ScriptHookV.dll
+# Zürich, in the file's UTF-8.
+[ "$case" != place ] || sed -i 's|<LOCATION>London<|<LOCATION>Z\xC3\xBCrich,CH<|' game/Skyloom.xml
 [ "$case" != two-copies ] || cp "$plugin" "game/Skyloom (copy).asi"
 
 case $case in
-  rain | two-copies) start_weather_service "$service" --code 500 ;;
+  rain | two-copies | place) start_weather_service "$service" --code 500 ;;
   refusal) start_weather_service "$service" --refuse invalid-key ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
@@ -43,6 +46,14 @@ case $case in
     [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
     expect "PROBLEM  reply     Skyloom would log and post \"Invalid API key, if you entered your own check"
     expect "Skyloom would not set the weather: the weather service's reply: \"Invalid API key"
+    ;;
+  place)
+    [ "$status" -eq 0 ] || { echo "exit status $status, 0 expected" >&2; exit 1; }
+    # Sent percent-encoded through Wine's WinInet, and the service read the
+    # name back as the player wrote it.
+    expect "?q=Z%C3%BCrich,CH&mode=xml&APPID=..."
+    grep -qF "asked for the weather at $(printf 'Z\xC3\xBCrich,CH') (q=Z%C3%BCrich,CH)" service.out ||
+      { echo "the service was not asked for Zürich,CH:" >&2; cat service.out >&2; exit 1; }
     ;;
   two-copies)
     [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
