@@ -18,8 +18,12 @@ std::string Folded(std::string text) {
     return text;
 }
 
+// A letter of any alphabet: an ASCII one, or a byte of a UTF-8 character
+// beyond ASCII (Zürich, Αθήνα, 東京).
+bool IsLetterByte(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+
 bool IsUnknown(const std::string& location, const std::vector<std::string>& unknown) {
-    if (std::none_of(location.begin(), location.end(), [](unsigned char c) { return std::isalpha(c); })) return true;
+    if (std::none_of(location.begin(), location.end(), IsLetterByte)) return true;
     std::string city = Folded(CityOf(location));
     return std::any_of(unknown.begin(), unknown.end(),
                        [&](const std::string& name) { return Folded(CityOf(name)) == city; });

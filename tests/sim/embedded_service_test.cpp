@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "weather/condition_codes.h"
@@ -12,14 +13,19 @@ namespace {
 
 constexpr char kKey[] = "0123456789abcdefABCDEF0123456789";
 
-// As the plug-in asks, but with only spaces escaped: the places here need no more.
+// As the plug-in asks, with the space and the bytes beyond ASCII escaped:
+// the places here need no more.
 loopback::Request WeatherRequest(const std::string& location, const std::string& key = kKey,
                                  const std::string& mode = "xml") {
     loopback::Request request;
     request.method = "GET";
     request.path = "/data/2.5/weather";
     std::string escaped;
-    for (char c : location) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    for (unsigned char c : location) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        escaped += c == ' ' || c >= 0x80 ? std::string(hex) : std::string(1, static_cast<char>(c));
+    }
     request.query = "q=" + escaped + "&mode=" + mode + "&APPID=" + key;
     return request;
 }
@@ -53,6 +59,10 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
         {"weather later", "Paris,FR", kKey, 3 * sim::kConditionPeriodMs, 200, 500,
          weather_service::CurrentWeatherXml(500, "Paris", kCalendar)},
         {"the game's calendar", "London", kKey, 0, 200, 800, "<lastupdate value=\"2026-06-21T12:00:00\"/>"},
+        {"a place beyond ASCII", "\xE6\x9D\xB1\xE4\xBA\xAC", kKey, 0, 200, 800,
+         weather_service::CurrentWeatherXml(800, "\xE6\x9D\xB1\xE4\xBA\xAC", kCalendar)},
+        {"a place with an accent", "Z\xC3\xBCrich,CH", kKey, 0, 200, 800,
+         weather_service::CurrentWeatherXml(800, "Z\xC3\xBCrich", kCalendar)},
         {"short key", "London", "0123456789abcdef", 0, 401, 0, weather_service::InvalidKeyReply().body},
         {"key not hex", "London", "0123456789abcdef0123456789abcdeg", 0, 401, 0,
          weather_service::InvalidKeyReply().body},
