@@ -27,6 +27,8 @@ WeatherName AppliedWeather = kWeatherError;
 bool toggleLatch = false;
 // The tick of the last look at the keys, which happens every kPollIntervalMs.
 uint32_t lastPollTick = 0;
+// Whether Skyloom is on: ENABLED_ON_STARTUP once the settings are read, then
+// as the chord switches it. The settings record keeps the value at start.
 bool enabled = false;
 
 bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
@@ -67,8 +69,6 @@ void ApplyLatestWeather() {
 }
 
 }  // namespace
-
-bool Enabled() { return enabled; }
 
 void ResetController() {
     AppliedWeather = kWeatherError;

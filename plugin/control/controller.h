@@ -10,9 +10,5 @@ inline constexpr uint32_t kPollIntervalMs = 5;
 // Script fiber only.
 void ControllerLoop();
 
-// Whether Skyloom is on: ENABLED_ON_STARTUP once the settings are read, then
-// as the chord switches it. Off before the settings are read.
-bool Enabled();
-
 // The controller's records as a fresh load has them.
 void ResetController();
