@@ -264,15 +264,21 @@ TEST_F(WinInetTest, SpacesInPathAndQueryAreSentAsPercent20) {
 }
 
 TEST_F(WinInetTest, OpenFailsWhenTheRequestCannotBeMade) {
-    Serve([](const Request&) { return Body("unused"); });
-    const std::string refused = Local("/gone");
-    server_.reset();
     // Redirects are followed within the open, so their failures show there too.
-    Serve([refused](const Request&) {
+    std::promise<std::string> refusedUrl;
+    Serve([redirect = refusedUrl.get_future().share()](const Request&) {
         Reply reply;
-        reply.location = refused;
+        reply.location = redirect.get();
         return reply;
     });
+    // A port where nothing listens, made after the redirecting server's:
+    // made before it, the closed port could be given to that server again.
+    std::string refused;
+    {
+        Server gone([](const Request&) { return Body("unused"); });
+        refused = "http://127.0.0.1:" + std::to_string(gone.Port()) + "/gone";
+    }
+    refusedUrl.set_value(refused);
     // Why, as WinInet tells it; 0 where any error will do.
     const std::pair<std::string, DWORD> cases[] = {
         {refused, ERROR_INTERNET_CANNOT_CONNECT},
