@@ -34,8 +34,9 @@ status=0
 "$wine_run" "$host" "$plugin" 60 1 >host.out 2>&1 || status=$?
 cat host.out
 echo "--- Skyloom.log ---"
-tr -d '\r' <Skyloom.log | tee log.txt
-[ "$status" -eq 0 ] || { echo "the host check failed" >&2; exit 1; }
+# A run that wrote no log says so rather than hiding the host's status.
+if [ -f Skyloom.log ]; then tr -d '\r' <Skyloom.log | tee log.txt; else echo "(none)"; : >log.txt; fi
+[ "$status" -eq 0 ] || { echo "the host check failed with exit status $status" >&2; exit 1; }
 
 expect() {
   grep -qxF -- "$2" <(sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: //' "$1") ||
