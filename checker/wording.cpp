@@ -47,6 +47,8 @@ std::string SettingsAdvice(SettingsErrorKind kind) {
     switch (kind) {
         case SettingsErrorKind::kNumberUnreadable:
             return "Write a number there, as the comments in Skyloom.xml show (1, 0, 17, 0x57).";
+        case SettingsErrorKind::kNumberOutOfRange:
+            return "Write a number in that range there; the comments in Skyloom.xml say what each value does.";
         case SettingsErrorKind::kFileUnreadable:
             return "Copy Skyloom.xml from the zip into this folder, beside Skyloom.asi.";
         case SettingsErrorKind::kFileBroken:

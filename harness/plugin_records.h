@@ -9,6 +9,7 @@
 #include "control/controller.h"
 #include "control/feed_notification.h"
 #include "control/fetch_schedule.h"
+#include "control/place_clock.h"
 #include "control/status_text.h"
 #include "host/script_thread.h"
 #include "log/log.h"
@@ -19,6 +20,7 @@ inline void ResetPluginRecords() {
     ResetSettings();
     ResetStatusText();
     ResetController();
+    ResetPlaceClock();
     ResetFetchSchedule();
     ResetLog();
     ResetFetchWorker();

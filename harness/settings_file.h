@@ -16,6 +16,8 @@ struct SettingsFile {
     std::string logUrlAndResponse = "0";
     std::string notifyWhenSetWeather = "1";
     std::string apiKey;
+    std::string transitionSeconds = "0";
+    std::string syncClock = "0";
     // Names of elements left out of the file.
     std::set<std::string> left;
 
@@ -31,19 +33,23 @@ struct SettingsFile {
 struct SettingsElement {
     const char* name;
     std::string SettingsFile::*text;
-    bool optional;  // may be left out or empty
+    bool mayBeLeftOut;
+    bool mayBeEmpty;
 };
 
 // The elements of SETTINGS, in the order the plug-in reads them.
 inline constexpr SettingsElement kSettingsElements[] = {
-    {"ENABLED_ON_STARTUP", &SettingsFile::enabled, false},
-    {"HOLD_KEY", &SettingsFile::holdKey, false},
-    {"PRESS_KEY", &SettingsFile::pressKey, false},
-    {"LOCATION", &SettingsFile::location, false},
-    {"LOG_WHEN_GET_SET_WEATHER", &SettingsFile::logWhenGetSetWeather, false},
-    {"LOG_URL_AND_RESPONSE", &SettingsFile::logUrlAndResponse, false},
-    {"NOTIFY_WHEN_SET_WEATHER", &SettingsFile::notifyWhenSetWeather, false},
-    {"API_KEY", &SettingsFile::apiKey, true},
+    {"ENABLED_ON_STARTUP", &SettingsFile::enabled, false, false},
+    {"HOLD_KEY", &SettingsFile::holdKey, false, false},
+    {"PRESS_KEY", &SettingsFile::pressKey, false, false},
+    {"LOCATION", &SettingsFile::location, false, false},
+    {"LOG_WHEN_GET_SET_WEATHER", &SettingsFile::logWhenGetSetWeather, false, false},
+    {"LOG_URL_AND_RESPONSE", &SettingsFile::logUrlAndResponse, false, false},
+    {"NOTIFY_WHEN_SET_WEATHER", &SettingsFile::notifyWhenSetWeather, false, false},
+    {"API_KEY", &SettingsFile::apiKey, true, true},
+    // Added later: a file written before them has neither.
+    {"TRANSITION_SECONDS", &SettingsFile::transitionSeconds, true, false},
+    {"SYNC_CLOCK", &SettingsFile::syncClock, true, false},
 };
 
 inline SettingsFile& SettingsFile::With(const std::string& name, const std::string& text) {

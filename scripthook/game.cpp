@@ -1,8 +1,12 @@
 // The simulated game behind the natives: decodes each call by the native's
 // signature, records it, and acts on a small world.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "internal.h"
@@ -28,6 +32,39 @@ std::vector<FeedPost> feed;
 // What the last begin-text native started: "text" or "feed", and its components.
 std::string entryKind;
 std::string entryText;
+// The native whose next call throws; 0: none.
+uint64_t throwingNative = 0;
+// The tick the world was last moved on to; none since it was reset.
+std::optional<uint32_t> worldTick;
+
+// Moves the world on to the tick now: the clock, if it runs, and a
+// transition under way. Under gameMutex.
+void MoveWorldOn() {
+    const uint32_t tick = GetTickCount();
+    // A tick set back by a test moves nothing back.
+    const int32_t elapsed = worldTick ? static_cast<int32_t>(tick - *worldTick) : 0;
+    if (elapsed < 0) return;
+    worldTick = tick;
+    if (!world.clockPaused)
+        world.clockMs =
+            static_cast<uint32_t>((world.clockMs + static_cast<uint64_t>(elapsed) * kGameMsPerRealMs) % kGameDayMs);
+    if (world.transitionTo.empty()) return;
+    if (world.nextWeather != world.transitionTo) {
+        world.transitionTo.clear();
+        return;
+    }
+    const double ms = static_cast<double>(tick - world.transitionStartTick);
+    world.transitionProgress = static_cast<float>(std::min(1.0, ms / (world.transitionSeconds * 1000.0)));
+    if (world.transitionProgress < 1) return;
+    world.persistentWeather = world.transitionTo;
+    world.transitionTo.clear();
+}
+
+// A wrong argument: recorded, and the native does nothing.
+uint64_t Refuse(const std::string& error) {
+    errors.push_back(error);
+    return 0;
+}
 
 float AsFloat(uint64_t value) {
     uint32_t bits = static_cast<uint32_t>(value);
@@ -147,6 +184,37 @@ const std::unordered_map<uint64_t, Native>& Natives() {
           [](const Args& a) -> uint64_t {
               world.persistentWeather = AsString(a[0]);
               world.nextWeather = world.persistentWeather;
+              world.transitionTo.clear();
+              return 0;
+          }}},
+        {0xFB5045B7C42B75BF,
+         {"set weather over time", "sf",
+          [](const Args& a) -> uint64_t {
+              const float seconds = AsFloat(a[1]);
+              if (!(seconds > 0))
+                  return Refuse("set weather over time: " + std::to_string(seconds) + " is no number of seconds");
+              world.transitionFrom = world.nextWeather;
+              world.transitionTo = AsString(a[0]);
+              world.transitionSeconds = seconds;
+              world.transitionProgress = 0;
+              world.transitionStartTick = GetTickCount();
+              world.nextWeather = world.transitionTo;
+              return 0;
+          }}},
+        {0x47C3B5848C3E45D8,
+         {"set clock time", "iii",
+          [](const Args& a) -> uint64_t {
+              const int32_t hour = AsInt(a[0]), minute = AsInt(a[1]), second = AsInt(a[2]);
+              if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+                  return Refuse("set clock time: " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+                                std::to_string(second) + " is no time of day");
+              world.clockMs = static_cast<uint32_t>(((hour * 60 + minute) * 60 + second) * 1000);
+              return 0;
+          }}},
+        {0x4055E40BD2DBEC1D,
+         {"pause clock", "b",
+          [](const Args& a) -> uint64_t {
+              world.clockPaused = AsInt(a[0]) != 0;
               return 0;
           }}},
         {0xD80958FC74E988A6,
@@ -180,6 +248,19 @@ std::vector<std::string> Decode(const char* signature, const Args& args) {
         }
     }
     return values;
+}
+
+// A float travels as its 32 bits in the low half of its slot, the upper
+// half zero: a double, or a float in the wrong half, is read as garbage by
+// the game. What is wrong with the slots, if anything.
+std::optional<std::string> WrongSlot(const Native& native, const Args& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (native.signature[i] != 'f') continue;
+        if ((args[i] >> 32) != 0 || !std::isfinite(AsFloat(args[i])))
+            return std::string(native.name) + ": argument " + std::to_string(i + 1) + " is no float (" +
+                   HashText(args[i]) + ")";
+    }
+    return std::nullopt;
 }
 
 std::string JoinValues(const char* signature, const std::vector<std::string>& values) {
@@ -225,6 +306,15 @@ uint64_t DispatchNative(uint64_t hash, const Args& args, bool onScriptFiber) {
     call.values = Decode(native.signature, args);
     call.args = JoinValues(native.signature, call.values);
     calls.push_back(call);
+    if (hash == throwingNative) {
+        throwingNative = 0;
+        throw std::runtime_error("a failure in the script's loop");
+    }
+    if (auto wrong = WrongSlot(native, args)) {
+        errors.push_back(*wrong);
+        return 0;
+    }
+    MoveWorldOn();
     // The game leaves the upper half of a 32-bit result undefined; so does the simulation.
     return 0xDEADBEEF00000000ull | static_cast<uint32_t>(native.act(args));
 }
@@ -276,21 +366,36 @@ std::vector<FeedPost> Feed() {
 
 World GetWorld() {
     std::lock_guard<std::mutex> lock(gameMutex);
+    MoveWorldOn();
     return world;
 }
 
 void EditWorld(const std::function<void(World&)>& edit) {
     std::lock_guard<std::mutex> lock(gameMutex);
+    MoveWorldOn();
     edit(world);
 }
 
 void ResetWorld() {
     std::lock_guard<std::mutex> lock(gameMutex);
     world = World{};
+    worldTick.reset();
+}
+
+std::string ClockText(uint32_t clockMs) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u:%02u", clockMs / 3600000 % 24, clockMs / 60000 % 60);
+    return text;
+}
+
+void ThrowFromNative(uint64_t hash) {
+    std::lock_guard<std::mutex> lock(gameMutex);
+    throwingNative = hash;
 }
 
 void ResetRecords() {
     std::lock_guard<std::mutex> lock(gameMutex);
+    throwingNative = 0;
     style = TextStyle{};
     calls.clear();
     errors.clear();

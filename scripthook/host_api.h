@@ -49,15 +49,37 @@ struct FeedPost {
     bool important = false;  // the first argument of the post native: set for a problem
 };
 
-// The simulated game world behind the natives.
+// The game's clock runs one game minute every two real seconds.
+inline constexpr uint32_t kGameMsPerRealMs = 30;
+inline constexpr uint32_t kGameDayMs = 24 * 3600 * 1000;
+
+// The simulated game world behind the natives. Time moves it on: a
+// transition's progress and a running clock follow the tick counter, read
+// whenever a native runs or the world is read.
 struct World {
     std::string persistentWeather;      // empty: none set
     std::string overrideWeather;        // empty: none
     std::string nextWeather = "CLEAR";  // the weather type the game is heading for
+    // A change of weather over time, under way while transitionTo is not
+    // empty: from the type the game headed for, to nextWeather, which
+    // becomes the persistent weather at its end. The game heading elsewhere
+    // ends it where it stands.
+    std::string transitionFrom;
+    std::string transitionTo;
+    float transitionSeconds = 0;
+    float transitionProgress = 0;  // 0 to 1
+    uint32_t transitionStartTick = 0;
+    // The time of day on the game's clock, in game milliseconds, and
+    // whether the clock is paused.
+    uint32_t clockMs = 12 * 3600 * 1000;
+    bool clockPaused = false;
     int32_t playerHandle = 1;
     std::set<int32_t> entities{1};
     int32_t screenFadedOut = 0;
 };
+
+// "HH:MM" of the game's clock.
+HOOK_HOST_API std::string ClockText(uint32_t clockMs);
 
 // A native's hash as the game's natives are written: 0x and 16 upper-case
 // hex digits.
@@ -115,6 +137,12 @@ HOOK_HOST_API void ResetWorld();
 // for the script, recording natives included, lies outside. Null for both
 // stops the calls.
 HOOK_HOST_API void ObserveScriptCode(void (*enter)(), void (*leave)());
+
+// The next call of the native with that hash throws std::runtime_error into
+// its caller, after it is recorded. No native of the game throws: this
+// stands in for any failure inside a script's loop, such as memory running
+// out, which the simulated game could not cause otherwise. 0: none.
+HOOK_HOST_API void ThrowFromNative(uint64_t hash);
 
 // Forgets recorded calls, errors, text and feed. The world, scripts and
 // loaded plug-ins stay.

@@ -34,6 +34,8 @@
     X(kSettingsElement, "Skyloom.xml: the element ")                                                                 \
     X(kSettingsElementMissing, " is missing from SETTINGS")                                                          \
     X(kSettingsElementEmpty, " has no value")                                                                        \
+    /* An optional number above its highest value, or below 0: the element before, the highest after. */           \
+    X(kSettingsElementRange, " must be a number from 0 to ")                                                         \
     /* The weather service's refusals, recognised by its texts in the reply. */                                      \
     X(kInvalidKey, "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your "   \
                    "own or contact the author of the mod (Brannoch).")                                              \

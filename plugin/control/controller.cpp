@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "control/feed_notification.h"
 #include "control/fetch_schedule.h"
+#include "control/place_clock.h"
 #include "control/status_text.h"
 #include "host/native_hashes.h"
 #include "host/natives.h"
@@ -44,6 +45,7 @@ void PollToggleChord(uint32_t now) {
     toggleLatch = false;
     if (WeatherSettings.holdKey != -1 && !KeyDown(WeatherSettings.holdKey)) return;
     enabled = !enabled;
+    if (!enabled) ReleaseClock();
     RequestFetchNow(now);
     SetStatusText(enabled ? message::kStatusEnabled : message::kStatusDisabled);
 }
@@ -59,7 +61,11 @@ void ApplyLatestWeather() {
     native::Call(native::kClearOverrideWeather);
     CHECKPOINT(record::kWeatherCleared);
     CHECKPOINT_PLAYER_AND_SCREEN();
-    native::Call(native::kSetPersistentWeather, name);
+    // A transition ends where the at-once change would: the weather kept.
+    if (WeatherSettings.transitionSeconds > 0)
+        native::Call(native::kSetWeatherOverTimePersist, name, static_cast<float>(WeatherSettings.transitionSeconds));
+    else
+        native::Call(native::kSetPersistentWeather, name);
     CHECKPOINT(record::kWeatherSet);
     // Built only for a reader: a quiet apply costs the game's thread no allocation.
     if (!WeatherSettings.logWhenGetSetWeather && !WeatherSettings.notifyWhenSetWeather) return;
@@ -93,7 +99,10 @@ void ControllerLoop() {
             }
             // A throttled pass still starts a due fetch; a disabled one does neither.
             if (enabled) {
-                if (polling) ApplyLatestWeather();
+                if (polling) {
+                    ApplyLatestWeather();
+                    if (WeatherSettings.syncClock) RunClockCheck(now);
+                }
                 RunFetchCheck(now);
             }
             DeliverQueuedNotifications();
@@ -101,9 +110,12 @@ void ControllerLoop() {
             scriptWait(0);
         }
     } catch (const std::exception& error) {
+        // The game gets its clock back before anything else can fail.
+        ReleaseClock();
         LogLine(error.what());
         ShowFeedNotification(error.what(), true);
     } catch (...) {
+        ReleaseClock();
         LogLine(message::kUnknownError);
         ShowFeedNotification(message::kUnknownError, false);
     }

@@ -74,6 +74,20 @@ int32_t ReadInt(const tinyxml2::XMLElement& settings, const char* name) {
 
 bool ReadFlag(const tinyxml2::XMLElement& settings, const char* name) { return ReadInt(settings, name) != 0; }
 
+// An element added after the first files were written: a file without it
+// gets 0, which keeps the behaviour those files had.
+int32_t ReadOptionalInt(const tinyxml2::XMLElement& settings, const char* name, int32_t highest) {
+    if (settings.FirstChildElement(name) == nullptr) return 0;
+    const int32_t value = ReadInt(settings, name);
+    if (value < 0 || value > highest) {
+        const std::string message =
+            message::kSettingsElement + std::string(name) + message::kSettingsElementRange + std::to_string(highest);
+        throw SettingsException<std::out_of_range>(std::out_of_range(message),
+                                                   {SettingsErrorKind::kNumberOutOfRange, name});
+    }
+    return value;
+}
+
 bool HasNonWhiteSpace(const char* text) {
     for (; *text != '\0'; ++text) {
         if (!IsWhiteSpace(*text)) {
@@ -141,6 +155,8 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
     const tinyxml2::XMLElement* apiKey = settings->FirstChildElement("API_KEY");
     CHECKPOINT_KEYS(WeatherSettings.holdKey, WeatherSettings.pressKey);
     StoreApiKey(apiKey != nullptr ? apiKey->GetText() : nullptr);
+    WeatherSettings.transitionSeconds = ReadOptionalInt(*settings, "TRANSITION_SECONDS", kMostTransitionSeconds);
+    WeatherSettings.syncClock = ReadOptionalInt(*settings, "SYNC_CLOCK", 1) != 0;
 }
 
 }  // namespace

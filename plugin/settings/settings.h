@@ -18,7 +18,16 @@ struct WeatherSettingsRecord {
     // the file gives none, kBuiltInApiKey itself (this very array), which
     // players without a key of their own share.
     const char* apiKey;
+    // Seconds each weather change takes; 0 changes it at once. Optional in
+    // the file, 0 when absent.
+    int32_t transitionSeconds;
+    // Whether the game's clock shows the place's local time. Optional, off
+    // when absent.
+    bool syncClock;
 };
+
+// The values the optional number settings accept.
+inline constexpr int32_t kMostTransitionSeconds = 600;
 
 inline constexpr char kBuiltInApiKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 
@@ -39,13 +48,14 @@ enum class SettingsErrorKind {
     kFileUnreadable,    // not found, not opened or not read
     kFileBroken,        // not well-formed, no SETTINGS, an element missing or without a value
     kNumberUnreadable,  // a value StringToInt refused
+    kNumberOutOfRange,  // a number outside what its element accepts
 };
 
 // What every exception the settings loaders throw carries beside its
 // standard type and text: its kind and, for a number, whose it is.
 struct SettingsError {
     SettingsErrorKind kind;
-    const char* element;  // kNumberUnreadable: the element; nullptr otherwise
+    const char* element;  // the numbers' kinds: the element; nullptr otherwise
 };
 template <typename Standard>
 struct SettingsException : Standard, SettingsError {
@@ -57,8 +67,10 @@ struct SettingsException : Standard, SettingsError {
 // player when the file is missing, not well-formed, or lacks a required
 // element or value; a number that cannot be converted throws
 // std::invalid_argument or std::out_of_range from StringToInt, of the same
-// text. Either is a SettingsException, which tells the kind and names the
-// element of a number. The messages name Skyloom.xml, whatever path is
+// text, and a number outside its element's range std::out_of_range with a
+// message that names the element and the range. Each is a
+// SettingsException, which tells the kind and names the element of a
+// number. The messages name Skyloom.xml, whatever path is
 // given. Fields read before the failure keep their new values.
 void LoadSettingsFrom(const char* path);
 

@@ -20,6 +20,7 @@
 namespace {
 
 std::atomic<WeatherName> latestWeather{kWeatherError};
+std::atomic<int32_t> latestUtcOffset{kUtcOffsetUnknown};
 // True until the first worker of this run logs the request URL.
 std::atomic<bool> urlLogPending{true};
 
@@ -58,6 +59,9 @@ void Fetch() {
         return;
     }
     CHECKPOINT(record::kConditionCodeRead);
+    // The offset first: a controller that sees the new weather sees the
+    // place's clock with it.
+    StoreLatestUtcOffset(decision.utcOffset);
     StoreLatestWeather(decision.weather);
     CHECKPOINT(record::kWeatherStored);
     reply.reset();
@@ -72,10 +76,15 @@ WeatherName LatestWeather() { return latestWeather.load(std::memory_order_acquir
 
 void StoreLatestWeather(WeatherName name) { latestWeather.store(name, std::memory_order_release); }
 
+int32_t LatestUtcOffset() { return latestUtcOffset.load(std::memory_order_acquire); }
+
+void StoreLatestUtcOffset(int32_t seconds) { latestUtcOffset.store(seconds, std::memory_order_release); }
+
 bool UrlLogPending() { return urlLogPending.load(); }
 
 void ResetFetchWorker() {
     latestWeather.store(kWeatherError);
+    latestUtcOffset.store(kUtcOffsetUnknown);
     urlLogPending.store(true);
 }
 

@@ -1,7 +1,10 @@
 // One fetch of the current weather, on a thread of its own.
 #pragma once
 
+#include <cstdint>
+
 #include "common/weather_names.h"
+#include "weather/reply_decision.h"
 
 // The name the fetches stored last: the sentinel kWeatherError until one
 // has mapped a reply. Read by the controller once per polling pass; one
@@ -11,11 +14,19 @@ WeatherName LatestWeather();
 // One atomic store of a reference. Any thread.
 void StoreLatestWeather(WeatherName name);
 
+// The place's offset from UTC in seconds that the fetches stored last, with
+// the weather: kUtcOffsetUnknown until a weather reply carried one, and
+// again after a weather reply that carried none. One atomic load. Any thread.
+int32_t LatestUtcOffset();
+// What a fetch stores with a weather reply's weather: its offset, or
+// kUtcOffsetUnknown. One atomic store. Any thread.
+void StoreLatestUtcOffset(int32_t seconds);
+
 // Whether this run's first reply, which logs the request URL, is still to come.
 bool UrlLogPending();
 
 // The workers' shared records as a fresh load has them: no weather fetched,
-// the URL line to come. No worker may be running.
+// no offset known, the URL line to come. No worker may be running.
 void ResetFetchWorker();
 
 // Builds the request URL from WeatherSettings, downloads the reply, and

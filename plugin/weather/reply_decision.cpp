@@ -22,6 +22,21 @@ std::string RefusalMessage(const char* reply) {
     return message::kNotWeather + std::string(reply);
 }
 
+// The offset in <city><timezone>, or kUtcOffsetUnknown. Absent is unknown,
+// never 0: 0 is London's offset, and a clock set to it would be hours off.
+int32_t UtcOffset(const tinyxml2::XMLElement* city) {
+    const tinyxml2::XMLElement* timezone = city != nullptr ? city->FirstChildElement("timezone") : nullptr;
+    const char* text = timezone != nullptr ? timezone->GetText() : nullptr;
+    if (text == nullptr) return kUtcOffsetUnknown;
+    try {
+        const int32_t seconds = StringToInt(text, 10);
+        if (seconds < -kMostUtcOffsetSeconds || seconds > kMostUtcOffsetSeconds) return kUtcOffsetUnknown;
+        return seconds;
+    } catch (const std::exception&) {
+        return kUtcOffsetUnknown;
+    }
+}
+
 }  // namespace
 
 ReplyDecision DecideReply(const char* reply) {
@@ -36,8 +51,11 @@ ReplyDecision DecideReply(const char* reply) {
     tinyxml2::XMLDocument document;
     document.Parse(reply);
     const tinyxml2::XMLElement* weather = nullptr;
-    if (const tinyxml2::XMLElement* current = document.FirstChildElement("current"))
+    const tinyxml2::XMLElement* city = nullptr;
+    if (const tinyxml2::XMLElement* current = document.FirstChildElement("current")) {
         weather = current->FirstChildElement("weather");
+        city = current->FirstChildElement("city");
+    }
     const char* number = weather != nullptr ? weather->Attribute("number") : nullptr;
     if (number == nullptr) {
         decision.message = message::kNoConditionCode + std::string(reply);
@@ -53,5 +71,7 @@ ReplyDecision DecideReply(const char* reply) {
     decision.kind = ReplyDecision::Kind::kWeather;
     decision.weather = MapConditionCode(decision.code);
     if (const char* description = weather->Attribute("value")) decision.description = description;
+    if (const char* place = city != nullptr ? city->Attribute("name") : nullptr) decision.place = place;
+    decision.utcOffset = UtcOffset(city);
     return decision;
 }

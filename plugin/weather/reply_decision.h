@@ -7,6 +7,11 @@
 
 #include "common/weather_names.h"
 
+inline constexpr int32_t kUtcOffsetUnknown = INT32_MIN;
+// The widest offsets taken for a place's; the places on Earth lie within
+// -12 and +14 hours.
+inline constexpr int32_t kMostUtcOffsetSeconds = 18 * 3600;
+
 struct ReplyDecision {
     enum class Kind {
         // The reply holds "<current>" and a condition code: weather is what
@@ -23,6 +28,12 @@ struct ReplyDecision {
     int32_t code = 0;
     // The service's own words for the weather ("light rain"), if it gave any.
     std::string description;
+    // kWeather: the place's name as the service gave it, if it did.
+    std::string place;
+    // kWeather: the place's offset from UTC in seconds, from <timezone>;
+    // kUtcOffsetUnknown when the reply has none (older replies) or one that
+    // is no offset a place has.
+    int32_t utcOffset = kUtcOffsetUnknown;
     std::string message;
 };
 

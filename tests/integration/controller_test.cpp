@@ -1,8 +1,12 @@
 // The controller in the simulated game: settings errors, the toggle chord,
 // the status text, applying the fetched weather, and the tick's wrap.
+#include <bit>
+#include <ctime>
+
 #include "host/native_hashes.h"
 #include "linked_plugin_harness.h"
 #include "settings_file.h"
+#include "weather/fetch_worker.h"
 
 namespace {
 
@@ -49,14 +53,21 @@ protected:
         return drawn.empty() ? "" : drawn.back().text;
     }
 
-    static std::vector<std::string> WeatherCalls() {
+    // The calls of those natives, by name and arguments.
+    static std::vector<std::string> CallsOf(std::initializer_list<uint64_t> hashes) {
         std::vector<std::string> calls;
         for (const auto& call : hook::Calls())
-            if (call.hash == native::kIsNextWeatherType || call.hash == native::kClearPersistentWeather ||
-                call.hash == native::kClearOverrideWeather || call.hash == native::kSetPersistentWeather)
-                calls.push_back(call.name + (call.args.empty() ? "" : " " + call.args));
+            for (uint64_t hash : hashes)
+                if (call.hash == hash) calls.push_back(call.name + (call.args.empty() ? "" : " " + call.args));
         return calls;
     }
+
+    static std::vector<std::string> WeatherCalls() {
+        return CallsOf({native::kIsNextWeatherType, native::kClearPersistentWeather, native::kClearOverrideWeather,
+                        native::kSetPersistentWeather, native::kSetWeatherOverTimePersist});
+    }
+
+    static std::vector<std::string> ClockCalls() { return CallsOf({native::kPauseClock, native::kSetClockTime}); }
 
     uint32_t now_ = 0;
 };
@@ -263,6 +274,191 @@ TEST_F(ControllerTest, PollingAndApplyingGoOnAcrossTheTickWrap) {
     EXPECT_EQ(hook::GetWorld().persistentWeather, "SMOG");
     Chord();
     EXPECT_EQ(StatusShown(), "Skyloom disabled");
+}
+
+// Settings with a transition and the place's clock.
+std::string PlaceSettings(const std::string& seconds, const std::string& syncClock) {
+    SettingsFile file;
+    file.transitionSeconds = seconds;
+    file.syncClock = syncClock;
+    return file.Text();
+}
+
+// The calendar's seconds at a UTC date and time.
+int64_t Utc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    return static_cast<int64_t>(timegm(&utc));
+}
+
+TEST_F(ControllerTest, ATransitionGivesTheGameTheSecondsAsAFloat) {
+    const struct {
+        const char* seconds;
+        uint32_t bits;  // 1.0f, 30.0f, 600.0f
+        const char* shown;
+    } rows[] = {{"1", 0x3F800000u, "1"}, {"30", 0x41F00000u, "30"}, {"0x258", 0x44160000u, "600"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        hook::ResetRecords();
+        hook::ResetWorld();
+        std::filesystem::remove("Skyloom.log");
+        Start(PlaceSettings(row.seconds, "0"));
+        StoreWeather(kWeatherRain);
+        Frames(1);
+        const std::vector<std::string> expected = {"clear persistent weather", "clear override weather",
+                                                   std::string("set weather over time \"RAIN\", ") + row.shown};
+        EXPECT_EQ(WeatherCalls(), expected) << "no at-once change beside the transition";
+        for (const auto& call : hook::Calls()) {
+            if (call.hash != native::kSetWeatherOverTimePersist) continue;
+            EXPECT_EQ(call.raw.at(1), uint64_t{row.bits});
+        }
+        // Said once, as the change starts.
+        EXPECT_EQ(LogMessages(), std::vector<std::string>{"Set weather to RAIN"});
+        ASSERT_EQ(hook::Feed().size(), 1u);
+        EXPECT_EQ(hook::GetWorld().transitionTo, "RAIN");
+        Unload();
+    }
+}
+
+TEST_F(ControllerTest, AWeatherTheGameDriftsFromIsPutBackOverTimeDuringATransitionAndAfterIt) {
+    Start(PlaceSettings("30", "0"));
+    StoreWeather(kWeatherRain);
+    Frames(1);
+    const std::string overTime = "set weather over time \"RAIN\", 30";
+    // Ten seconds in, the game heads for RAIN: nothing more is done.
+    hook::ResetRecords();
+    for (int i = 0; i < 625; ++i) Frames(1);
+    for (const auto& call : WeatherCalls()) ASSERT_EQ(call, "is next weather type \"RAIN\"");
+    EXPECT_GT(hook::GetWorld().transitionProgress, 0.3f);
+    EXPECT_LT(hook::GetWorld().transitionProgress, 0.4f);
+
+    struct Drift {
+        const char* when;
+        int framesFirst;  // of 16 ms, after the last apply
+    } drifts[] = {{"during the transition", 0}, {"after it", 2000}};
+    for (const auto& drift : drifts) {
+        SCOPED_TRACE(drift.when);
+        Frames(drift.framesFirst);
+        EXPECT_EQ(hook::GetWorld().transitionTo.empty(), drift.framesFirst > 0);
+        hook::EditWorld([](hook::World& world) { world.nextWeather = "CLEAR"; });
+        hook::ResetRecords();
+        Frames(1);
+        const std::vector<std::string> expected = {"is next weather type \"RAIN\"", "clear persistent weather",
+                                                   "clear override weather", overTime};
+        EXPECT_EQ(WeatherCalls(), expected);
+        EXPECT_EQ(hook::Feed().size(), 1u) << "the put-back is said as every change is";
+    }
+    Frames(2000);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+}
+
+TEST_F(ControllerTest, TheClockShowsThePlacesLocalTime) {
+    const struct {
+        const char* name;
+        int64_t utc;
+        int32_t offset;
+        const char* set;  // SET_CLOCK_TIME's arguments
+    } rows[] = {
+        {"UTC+2", Utc(2026, 6, 21, 12, 0, 5), 7200, "14, 0, 5"},
+        {"UTC-5", Utc(2026, 6, 21, 12, 0, 5), -18000, "7, 0, 5"},
+        {"UTC+5:45", Utc(2026, 6, 21, 12, 0, 5), 20700, "17, 45, 5"},
+        {"UTC+0", Utc(2026, 6, 21, 12, 0, 5), 0, "12, 0, 5"},
+        {"past local midnight, before UTC's", Utc(2026, 6, 21, 23, 30, 10), 7200, "1, 30, 10"},
+        {"before local midnight, past UTC's", Utc(2026, 6, 22, 2, 15, 0), -18000, "21, 15, 0"},
+        {"at local midnight", Utc(2026, 12, 31, 18, 15, 0), 20700, "0, 0, 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hook::ResetRecords();
+        hook::ResetWorld();
+        Start(PlaceSettings("0", "1"));
+        SkyloomOsSetCalendar(row.utc);
+        Frames(3);
+        EXPECT_TRUE(ClockCalls().empty()) << "the offset is not known before a reply";
+        StoreLatestUtcOffset(row.offset);
+        StoreWeather(kWeatherClouds);
+        Frames(1);
+        const std::vector<std::string> expected = {"pause clock 1", std::string("set clock time ") + row.set};
+        EXPECT_EQ(ClockCalls(), expected);
+        EXPECT_TRUE(hook::GetWorld().clockPaused);
+        Unload();
+    }
+}
+
+TEST_F(ControllerTest, TheClockIsSetAgainWhenTheMinuteTurnsAndWhenTheOffsetChanges) {
+    Start(PlaceSettings("0", "1"));
+    SkyloomOsSetCalendar(Utc(2026, 6, 21, 12, 0, 50));
+    StoreLatestUtcOffset(7200);
+    StoreWeather(kWeatherClouds);
+    Frames(1);
+    EXPECT_EQ(ClockCalls(), (std::vector<std::string>{"pause clock 1", "set clock time 14, 0, 50"}));
+    // Ten seconds of frames: nothing until the minute turns, then once.
+    hook::ResetRecords();
+    for (int i = 0; i < 620; ++i) Frames(1);
+    EXPECT_TRUE(ClockCalls().empty()) << "before " << now_;
+    for (int i = 0; i < 10; ++i) Frames(1);
+    EXPECT_EQ(ClockCalls(), std::vector<std::string>{"set clock time 14, 1, 0"});
+    // A reply with another offset moves the clock at once.
+    hook::ResetRecords();
+    StoreLatestUtcOffset(-18000);
+    Frames(1);
+    EXPECT_EQ(ClockCalls(), std::vector<std::string>{"set clock time 7, 1, 0"});
+    // A reply without one: the place's time is no longer known, and the game gets its clock back.
+    hook::ResetRecords();
+    StoreLatestUtcOffset(kUtcOffsetUnknown);
+    Frames(3);
+    EXPECT_EQ(ClockCalls(), std::vector<std::string>{"pause clock 0"});
+    EXPECT_FALSE(hook::GetWorld().clockPaused);
+}
+
+TEST_F(ControllerTest, WithoutTheNewSettingsNothingTouchesTheClockOrTheTransition) {
+    SettingsFile older;
+    older.Without("TRANSITION_SECONDS").Without("SYNC_CLOCK");
+    Start(older.Text());
+    StoreLatestUtcOffset(7200);
+    StoreWeather(kWeatherRain);
+    Frames(3);
+    EXPECT_EQ(WeatherCalls(),
+              (std::vector<std::string>{"clear persistent weather", "clear override weather",
+                                        "set persistent weather \"RAIN\"", "is next weather type \"RAIN\"",
+                                        "is next weather type \"RAIN\""}));
+    EXPECT_TRUE(ClockCalls().empty());
+}
+
+TEST_F(ControllerTest, TheChordAndTheControllersEndGiveTheClockBack) {
+    Start(PlaceSettings("0", "1"));
+    SkyloomOsSetCalendar(Utc(2026, 6, 21, 12, 0, 0));
+    StoreLatestUtcOffset(3600);
+    StoreWeather(kWeatherClouds);
+    Frames(1);
+    ASSERT_TRUE(hook::GetWorld().clockPaused);
+    hook::ResetRecords();
+    Chord();
+    EXPECT_EQ(ClockCalls(), std::vector<std::string>{"pause clock 0"});
+    EXPECT_FALSE(hook::GetWorld().clockPaused);
+    // Off, Skyloom leaves the clock alone, past the minute's turn too.
+    hook::ResetRecords();
+    Frames(5000);
+    EXPECT_TRUE(ClockCalls().empty());
+    // On again, it takes the clock again.
+    Chord();
+    EXPECT_EQ(ClockCalls().front(), "pause clock 1");
+    ASSERT_TRUE(hook::GetWorld().clockPaused);
+
+    // A failure inside the loop ends the controller: the clock is given back
+    // before the message, and left alone after.
+    hook::ResetRecords();
+    hook::ThrowFromNative(native::kIsNextWeatherType);
+    Frames(1);
+    EXPECT_EQ(ClockCalls(), std::vector<std::string>{"pause clock 0"});
+    EXPECT_FALSE(hook::GetWorld().clockPaused);
+    EXPECT_EQ(hook::LiveScripts(), 0u);
+    EXPECT_EQ(LogMessages().back(), "a failure in the script's loop");
 }
 
 }  // namespace

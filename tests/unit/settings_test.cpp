@@ -254,6 +254,60 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     EXPECT_EQ(WeatherSettings.location, nullptr);
 }
 
+// Files written before the transition and the clock settings keep working:
+// without them Skyloom changes the weather at once and leaves the clock alone.
+TEST_F(SettingsTest, TransitionAndClockAreReadOrOffWhenAbsent) {
+    const struct {
+        const char* name;
+        SettingsFile file;
+        int32_t seconds;
+        bool syncClock;
+    } cases[] = {
+        {"an older file", Valid().Without("TRANSITION_SECONDS").Without("SYNC_CLOCK"), 0, false},
+        {"the sample's", Valid().With("TRANSITION_SECONDS", "30").With("SYNC_CLOCK", "0"), 30, false},
+        {"the longest, in hexadecimal", Valid().With("TRANSITION_SECONDS", "0x258"), 600, false},
+        {"the clock alone", Valid().Without("TRANSITION_SECONDS").With("SYNC_CLOCK", "1"), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeatherSettings.transitionSeconds = -7;
+        WeatherSettings.syncClock = !c.syncClock;
+        Load(c.file);
+        EXPECT_EQ(WeatherSettings.transitionSeconds, c.seconds);
+        EXPECT_EQ(WeatherSettings.syncClock, c.syncClock);
+    }
+}
+
+TEST_F(SettingsTest, TransitionAndClockOutsideTheirRangeAreRefusedByName) {
+    const struct {
+        const char* element;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"TRANSITION_SECONDS", "601", "Skyloom.xml: the element TRANSITION_SECONDS must be a number from 0 to 600"},
+        {"TRANSITION_SECONDS", "-1", "Skyloom.xml: the element TRANSITION_SECONDS must be a number from 0 to 600"},
+        {"SYNC_CLOCK", "2", "Skyloom.xml: the element SYNC_CLOCK must be a number from 0 to 1"},
+        {"SYNC_CLOCK", "-1", "Skyloom.xml: the element SYNC_CLOCK must be a number from 0 to 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.text);
+        WriteSettingsFile(Valid().With(c.element, c.text).Text());
+        try {
+            LoadSettings();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), c.message);
+            auto* details = dynamic_cast<const SettingsError*>(&error);
+            ASSERT_NE(details, nullptr);
+            EXPECT_EQ(details->kind, SettingsErrorKind::kNumberOutOfRange);
+            EXPECT_STREQ(details->element, c.element);
+        }
+    }
+    // A word is refused as every other number is.
+    WriteSettingsFile(Valid().With("TRANSITION_SECONDS", "slow").Text());
+    ExpectNumberRefused<std::invalid_argument>("invalid stoi argument", "TRANSITION_SECONDS");
+}
+
 TEST_F(SettingsTest, ApiKeyIsTheOneWrittenOrTheBuiltInOne) {
     struct Case {
         const char* name;
@@ -342,7 +396,7 @@ TEST_F(SettingsTest, BrokenDocumentIsReported) {
 
 TEST_F(SettingsTest, MissingElementIsReportedByName) {
     for (const SettingsElement& element : kSettingsElements) {
-        if (element.optional) continue;
+        if (element.mayBeLeftOut) continue;
         const char* name = element.name;
         SCOPED_TRACE(name);
         WriteSettingsFile(Valid().Without(name).Text());
@@ -352,7 +406,7 @@ TEST_F(SettingsTest, MissingElementIsReportedByName) {
 
 TEST_F(SettingsTest, ElementWithoutValueIsReportedByName) {
     for (const SettingsElement& element : kSettingsElements) {
-        if (element.optional) continue;
+        if (element.mayBeEmpty) continue;
         const char* name = element.name;
         for (const char* text : {"", "   ", "<!-- set me -->", "<VALUE>1</VALUE>"}) {
             SCOPED_TRACE(std::string(name) + " = \"" + text + "\"");
@@ -377,6 +431,7 @@ TEST_F(SettingsTest, EachErrorCarriesItsKind) {
         {"an element missing", Valid().Without("PRESS_KEY").Text(), Kind::kFileBroken},
         {"an element without a value", Valid().With("LOCATION", "").Text(), Kind::kFileBroken},
         {"a word for a number", Valid().With("HOLD_KEY", "ctrl").Text(), Kind::kNumberUnreadable},
+        {"a number out of its range", Valid().With("SYNC_CLOCK", "2").Text(), Kind::kNumberOutOfRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +444,8 @@ TEST_F(SettingsTest, EachErrorCarriesItsKind) {
             auto* details = dynamic_cast<const SettingsError*>(&error);
             ASSERT_NE(details, nullptr) << error.what();
             EXPECT_EQ(details->kind, c.kind) << error.what();
-            EXPECT_EQ(details->element != nullptr, c.kind == Kind::kNumberUnreadable);
+            EXPECT_EQ(details->element != nullptr,
+                      c.kind == Kind::kNumberUnreadable || c.kind == Kind::kNumberOutOfRange);
         }
     }
     // A folder where the file should be cannot be read as one.
@@ -436,10 +492,10 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
 // this from compiling until it is compared here too.
 auto Comparable(const WeatherSettingsRecord& record) {
     const auto& [enabled, holdKey, pressKey, location, logWhenGetSetWeather, logUrlAndResponse, notifyWhenSetWeather,
-                 apiKey] = record;
+                 apiKey, transitionSeconds, syncClock] = record;
     auto text = [](const char* value) { return value != nullptr ? std::string(value) : std::string("(none)"); };
     return std::make_tuple(enabled, holdKey, pressKey, text(location), logWhenGetSetWeather, logUrlAndResponse,
-                           notifyWhenSetWeather, text(apiKey));
+                           notifyWhenSetWeather, text(apiKey), transitionSeconds, syncClock);
 }
 
 // The fuzzer reads settings through the in-memory loader; it must agree

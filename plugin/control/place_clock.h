@@ -1,0 +1,26 @@
+// The game's clock held at the place's local time: paused, and set to the
+// system's UTC time plus the place's offset whenever that time's minute
+// changes. Script fiber only.
+#pragma once
+
+#include <cstdint>
+
+// One look, on a pass while Skyloom is on and SYNC_CLOCK is set: takes or
+// sets the clock when the offset is new or the local minute has turned, and
+// gives it back when the offset is no longer known. The minute is told by a
+// comparison on the tick; the calendar is read only when the clock is set.
+void RunClockCheck(uint32_t now);
+
+// Lets the game's clock run again, if Skyloom holds it; after that Skyloom
+// leaves it alone until RunClockCheck takes it again.
+void ReleaseClock();
+
+// The clock's records as a fresh load has them: not held.
+void ResetPlaceClock();
+
+// The local time of day, hours, minutes and seconds, at utcSeconds (since
+// 1970) at offsetSeconds from UTC, on either side of UTC's midnight.
+struct TimeOfDay {
+    int32_t hour, minute, second;
+};
+TimeOfDay LocalTimeOfDay(int64_t utcSeconds, int32_t offsetSeconds);
