@@ -47,7 +47,7 @@ int ConditionCodeAt(uint64_t gameMs) {
 }
 
 loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
-                              const std::vector<std::string>& unknown, ServiceAnswer* answer) {
+                              const ServicePlaces& places, ServiceAnswer* answer) {
     using weather_service::kWeatherPath;
     const weather_service::WeatherQuery query = weather_service::QueryOf(request);
     answer->location = query.location;
@@ -56,7 +56,7 @@ loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
                       "no such page", answer);
     // The real service looks at the key before anything else.
     if (!IsWellFormedKey(query.appId)) return Refuse(weather_service::InvalidKeyReply(), "invalid API key", answer);
-    if (IsUnknown(query.location, unknown))
+    if (IsUnknown(query.location, places.unknown))
         return Refuse(weather_service::CityNotFoundReply(), "city not found", answer);
     // The real service would answer in JSON; the plug-in never asks for it.
     if (query.mode != "xml")
@@ -65,14 +65,15 @@ loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
     answer->status = 200;
     answer->conditionCode = code;
     answer->description = weather_service::ConditionDescription(code);
-    return weather_service::WeatherReply(code, CityOf(query.location), static_cast<std::time_t>(calendar));
+    return weather_service::WeatherReply(code, CityOf(query.location), static_cast<std::time_t>(calendar),
+                                         places.utcOffset);
 }
 
-EmbeddedService::EmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations)
-    : clock_(clock), unknown_(std::move(unknownLocations)) {
+EmbeddedService::EmbeddedService(const GameClock& clock, ServicePlaces places)
+    : clock_(clock), places_(std::move(places)) {
     server_ = std::make_unique<loopback::Server>([this](const loopback::Request& request) {
         ServiceAnswer answer;
-        loopback::Reply reply = AnswerRequest(request, clock_.Now(), clock_.Calendar(), unknown_, &answer);
+        loopback::Reply reply = AnswerRequest(request, clock_.Now(), clock_.Calendar(), places_, &answer);
         std::lock_guard<std::mutex> lock(answersMutex_);
         answers_.push_back(std::move(answer));
         return reply;
@@ -90,9 +91,8 @@ std::vector<ServiceAnswer> EmbeddedService::TakeAnswers() {
     return taken;
 }
 
-std::unique_ptr<RunningService> StartEmbeddedService(const GameClock& clock,
-                                                     std::vector<std::string> unknownLocations) {
-    return std::make_unique<EmbeddedService>(clock, std::move(unknownLocations));
+std::unique_ptr<RunningService> StartEmbeddedService(const GameClock& clock, ServicePlaces places) {
+    return std::make_unique<EmbeddedService>(clock, std::move(places));
 }
 
 }  // namespace sim

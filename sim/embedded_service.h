@@ -24,16 +24,16 @@ constexpr uint64_t kConditionPeriodMs = 120000;
 int ConditionCodeAt(uint64_t gameMs);
 
 // The reply to one request at that game time. A place is unknown when its
-// name has no letter or when its name (before any comma) is one of unknown,
-// whatever the case; an API key that is not 32 hexadecimal digits is refused
-// as the real service refuses it.
+// name has no letter or when its name (before any comma) is one of
+// places.unknown, whatever the case; an API key that is not 32 hexadecimal
+// digits is refused as the real service refuses it.
 // calendar: the calendar's seconds then, for the times in the reply.
 loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
-                              const std::vector<std::string>& unknown, ServiceAnswer* answer);
+                              const ServicePlaces& places, ServiceAnswer* answer);
 
 class EmbeddedService final : public RunningService {
 public:
-    EmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations);
+    EmbeddedService(const GameClock& clock, ServicePlaces places);
     ~EmbeddedService() override;
     EmbeddedService(const EmbeddedService&) = delete;
     EmbeddedService& operator=(const EmbeddedService&) = delete;
@@ -43,7 +43,7 @@ public:
 
 private:
     const GameClock& clock_;
-    const std::vector<std::string> unknown_;
+    const ServicePlaces places_;
     std::mutex answersMutex_;
     std::vector<ServiceAnswer> answers_;
     // Last, so it stops serving before the members its handler uses go.

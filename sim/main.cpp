@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,16 @@ int Fail(const std::string& message) {
 
 fs::path Absolute(const fs::path& path) { return path.empty() ? path : fs::absolute(path).lexically_normal(); }
 
+// Sets the text of the settings' element name; false when it has none.
+bool SetElement(std::string& settings, const std::string& name, const std::string& value) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    const size_t from = settings.find(open);
+    const size_t to = from == std::string::npos ? from : settings.find(close, from);
+    if (to == std::string::npos) return false;
+    settings.replace(from + open.size(), to - from - open.size(), value);
+    return true;
+}
+
 // The folder holds a Skyloom.xml afterwards, or the reason it does not is returned.
 std::string PrepareGameFolder(const sim::Options& options) {
     const fs::path sample = SKYLOOM_SAMPLE_SETTINGS;
@@ -55,9 +67,19 @@ std::string PrepareGameFolder(const sim::Options& options) {
         return "there is no Skyloom.xml in " + dir.string() + ", so the plug-in would have no settings.\n" +
                "The sample settings are " + sample.string() +
                ": copy that file there, or run again with --sample-settings.";
-    if (!fs::copy_file(sample, dir / "Skyloom.xml", error))
-        return "cannot copy the sample settings " + sample.string() + " into " + dir.string() + ": " + error.message();
-    std::printf("skyloom-sim: copied the sample settings %s into the game folder\n", sample.string().c_str());
+    std::ifstream in(sample, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return "cannot read the sample settings " + sample.string();
+    std::string changed;
+    for (const auto& [name, value] : options.sampleChanges) {
+        if (!SetElement(text, name, value)) return "the sample settings " + sample.string() + " have no " + name;
+        changed += (changed.empty() ? ", with " : ", ") + name + " " + value;
+    }
+    std::ofstream out(dir / "Skyloom.xml", std::ios::binary);
+    out << text;
+    if (!out.flush()) return "cannot write the sample settings into " + dir.string();
+    std::printf("skyloom-sim: copied the sample settings %s into the game folder%s\n", sample.string().c_str(),
+                changed.c_str());
     return "";
 }
 
@@ -112,7 +134,7 @@ int Run(sim::Options options) {
     std::string embeddedUrl;
     std::unique_ptr<sim::RunningService> service;
     if (options.service == sim::ServiceMode::Embedded) {
-        service = sim::StartEmbeddedService(clock, options.unknownLocations);
+        service = sim::StartEmbeddedService(clock, {options.unknownLocations, options.utcOffset});
         if (!service) return Fail("this build has no embedded weather service");
         embeddedUrl = service->ProxyUrl();
         os::RouteHttpThrough(embeddedUrl);

@@ -3,6 +3,6 @@
 
 namespace sim {
 
-std::unique_ptr<RunningService> StartEmbeddedService(const GameClock&, std::vector<std::string>) { return nullptr; }
+std::unique_ptr<RunningService> StartEmbeddedService(const GameClock&, ServicePlaces) { return nullptr; }
 
 }  // namespace sim

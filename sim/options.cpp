@@ -77,6 +77,10 @@ public:
                    [this](const std::string& value) { options_.dir = value; });
         line.Switch("--sample-settings", "copy the sample Skyloom.xml into DIR when it has none",
                     [this] { options_.sampleSettings = true; });
+        line.Value("--sample-setting", "NAME=VALUE",
+                   "--sample-settings, with the copy's element NAME set to VALUE\n"
+                   "(repeatable; a Skyloom.xml already in DIR stays as it is)",
+                   [this](const std::string& value) { SampleSetting(value); });
         line.Value("--plugin", "PATH", "the plug-in to load (default: the plain build beside skyloom-sim)",
                    [this](const std::string& value) { options_.plugin = value; });
         line.Switch("--diagnostic", "load the diagnostic build beside skyloom-sim instead",
@@ -149,6 +153,12 @@ public:
                        "it never knows a place without a letter in its name.\n"
                        "It refuses an API key that is not 32 hexadecimal digits.",
                        [this](const std::string& value) { UnknownLocation(value); });
+        if (!RefusedOnWindows(line, "--utc-offset", kNoEmbeddedService))
+            line.Value("--utc-offset", "+HH:MM",
+                       "the embedded service puts every place at this offset from\n"
+                       "UTC (e.g. +05:45 or -05:00), in place of its own: London\n"
+                       "+00:00, Tokyo +09:00, +00:00 for a place it has no row for",
+                       [this](const std::string& value) { UtcOffset(value); });
     }
 
     // After every option was read: what they ask for together, or the mistake in *error.
@@ -157,8 +167,9 @@ public:
             *error = virtualClockGiven_ + " sets virtual time; with --realtime the clocks are the system's";
             return std::nullopt;
         }
-        if (!options_.unknownLocations.empty() && options_.service != ServiceMode::Embedded) {
-            *error = "--unknown-location configures the embedded weather service, which this run does not use";
+        if ((!options_.unknownLocations.empty() || options_.utcOffset) && options_.service != ServiceMode::Embedded) {
+            *error = std::string(options_.utcOffset ? "--utc-offset" : "--unknown-location") +
+                     " configures the embedded weather service, which this run does not use";
             return std::nullopt;
         }
         auto byTime = [](const auto& a, const auto& b) { return a.atMs < b.atMs; };
@@ -252,6 +263,31 @@ private:
         }
         if (!ok) Refuse("--start-time wants a local date and time as 2026-06-21T12:00:00, not \"" + text + "\"");
         options_.startTime = time;
+    }
+
+    // NAME=VALUE, NAME an element's name as Skyloom.xml writes them.
+    void SampleSetting(const std::string& text) {
+        const size_t equals = text.find('=');
+        const std::string name = text.substr(0, equals);
+        const bool nameOk = !name.empty() && std::all_of(name.begin(), name.end(),
+                                                         [](unsigned char c) { return std::isupper(c) || c == '_'; });
+        if (equals == std::string::npos || !nameOk)
+            Refuse("--sample-setting wants an element and its value such as SYNC_CLOCK=1, not \"" + text + "\"");
+        options_.sampleSettings = true;
+        options_.sampleChanges.emplace_back(name, text.substr(equals + 1));
+    }
+
+    // +HH:MM or -HH:MM, within the offsets places have.
+    void UtcOffset(const std::string& text) {
+        std::optional<int64_t> hours, minutes;
+        if (text.size() == 6 && (text[0] == '+' || text[0] == '-') && text[3] == ':') {
+            hours = ParseNumber(text.substr(1, 2), false, 0, 14);
+            minutes = ParseNumber(text.substr(4, 2), false, 0, 59);
+        }
+        if (!hours || !minutes || *hours * 60 + *minutes > 14 * 60)
+            Refuse("--utc-offset wants +HH:MM or -HH:MM from -14:00 to +14:00, such as +05:45, not \"" + text + "\"");
+        const int32_t seconds = static_cast<int32_t>((*hours * 60 + *minutes) * 60);
+        options_.utcOffset = text[0] == '-' ? -seconds : seconds;
     }
 
     void UnknownLocation(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os.h"
@@ -59,8 +60,13 @@ struct Options {
     ServiceMode service = ServiceMode::Embedded;
     std::string proxyUrl;
     std::vector<std::string> unknownLocations;
+    // Every place's offset from UTC in the embedded service's replies, in
+    // place of its own.
+    std::optional<int32_t> utcOffset;
     std::filesystem::path trace;  // empty: no trace
     bool sampleSettings = false;
+    // Elements whose value the copied sample has changed: name, value.
+    std::vector<std::pair<std::string, std::string>> sampleChanges;
     bool help = false;
 };
 

@@ -43,6 +43,8 @@ PlayerView::PlayerView(FILE* out, TraceWriter& trace, AnswerSource answers)
 void PlayerView::Begin(const Moment& now) {
     world_ = hook::GetWorld();
     Emit(now, WorldEvent("weather", world_.nextWeather + " (the game's own)"));
+    clockPaused_ = world_.clockPaused;
+    Emit(now, ClockEvent(world_));
     if (auto count = os::CountWorkers()) {
         countsWorkers_ = true;
         workersStarted_ = count->started;
@@ -95,6 +97,7 @@ std::optional<std::string> PlayerView::ObserveCalls(const Moment& now) {
     for (const hook::NativeCall& call : hook::TakeCalls()) {
         ++nativeCalls_;
         trace_.Native(call, now.ms);
+        if (call.name == "set clock time") clockSet_ = true;
         if (!fault) fault = FaultIn(call);
     }
     auto errors = hook::Errors();
@@ -107,20 +110,49 @@ std::optional<std::string> PlayerView::ObserveCalls(const Moment& now) {
 
 void PlayerView::ObserveWorld(const Moment& now) {
     hook::World world = hook::GetWorld();
+    ObserveClock(now, world);
     if (world.persistentWeather == world_.persistentWeather && world.overrideWeather == world_.overrideWeather &&
-        world.nextWeather == world_.nextWeather)
+        world.nextWeather == world_.nextWeather && world.transitionTo == world_.transitionTo)
         return;
-    // The player sees the type the game is heading for; the trace sees all three.
-    bool heading = world.nextWeather != world_.nextWeather;
+    // The player sees the type the game is heading for, and a change over
+    // time as it starts and as it ends; the trace sees every field.
+    const bool heading = world.nextWeather != world_.nextWeather;
+    const bool changed =
+        !world_.transitionTo.empty() && world.transitionTo.empty() && world.persistentWeather == world_.transitionTo;
     world_ = world;
-    Emit(now, WorldEvent(heading ? "weather" : nullptr, world.nextWeather));
+    std::string text = world.nextWeather;
+    if (!world.transitionTo.empty()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", world.transitionSeconds);
+        text += ", changing from " + world.transitionFrom + " over " + seconds + " s";
+    } else if (changed) {
+        text += ", the change is complete";
+    }
+    Emit(now, WorldEvent(heading || changed ? "weather" : nullptr, text));
+}
+
+void PlayerView::ObserveClock(const Moment& now, const hook::World& world) {
+    if (world.clockPaused == clockPaused_ && !clockSet_) return;
+    clockPaused_ = world.clockPaused;
+    clockSet_ = false;
+    Emit(now, ClockEvent(world));
 }
 
 Event PlayerView::WorldEvent(const char* label, std::string text) const {
-    return Event(label, std::move(text), "weather")
-        .String("persistent", world_.persistentWeather)
-        .String("override", world_.overrideWeather)
-        .String("next", world_.nextWeather);
+    Event event = Event(label, std::move(text), "weather")
+                      .String("persistent", world_.persistentWeather)
+                      .String("override", world_.overrideWeather)
+                      .String("next", world_.nextWeather);
+    if (world_.transitionTo.empty()) return event;
+    return event.String("transition_from", world_.transitionFrom)
+        .Number("transition_ms", static_cast<int64_t>(world_.transitionSeconds * 1000));
+}
+
+Event PlayerView::ClockEvent(const hook::World& world) {
+    const std::string time = hook::ClockText(world.clockMs);
+    return Event("clock", time + (world.clockPaused ? ", paused" : ", running"), "clock")
+        .String("clock", time)
+        .Bool("paused", world.clockPaused);
 }
 
 void PlayerView::ObserveScreen(const Moment& now) {

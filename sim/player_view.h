@@ -80,7 +80,9 @@ private:
     std::optional<std::string> ObserveCalls(const Moment& now);
     void ObserveScreen(const Moment& now);
     void ObserveWorld(const Moment& now);
+    void ObserveClock(const Moment& now, const hook::World& world);
     Event WorldEvent(const char* label, std::string text) const;
+    static Event ClockEvent(const hook::World& world);
     void ObserveWorkers(const Moment& now);
     void ObserveService(const Moment& now);
     void ObserveLog(const Moment& now);
@@ -92,6 +94,8 @@ private:
     size_t feedSeen_ = 0;
     size_t errorsSeen_ = 0;
     hook::World world_;
+    bool clockPaused_ = false;
+    bool clockSet_ = false;  // a native set the clock since the last look
     uint64_t workersStarted_ = 0, workersEnded_ = 0;
     uint64_t nativeCalls_ = 0, fetchesStarted_ = 0;
     bool countsWorkers_ = false;

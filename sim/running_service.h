@@ -3,7 +3,9 @@
 // no_embedded_service.cpp instead, and its options never ask for one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,16 @@ public:
     virtual std::vector<ServiceAnswer> TakeAnswers() = 0;
 };
 
+// What a run tells the embedded service of its places.
+struct ServicePlaces {
+    // Places it does not know; it never knows one without a letter in its name.
+    std::vector<std::string> unknown;
+    // Every place's offset from UTC in seconds, in place of its own (London
+    // 0, Tokyo +9 h; 0 for a place it has no table row for).
+    std::optional<int32_t> utcOffset;
+};
+
 // Serves until destroyed; null where the build has no such service.
-std::unique_ptr<RunningService> StartEmbeddedService(const GameClock& clock, std::vector<std::string> unknownLocations);
+std::unique_ptr<RunningService> StartEmbeddedService(const GameClock& clock, ServicePlaces places);
 
 }  // namespace sim

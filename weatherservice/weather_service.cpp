@@ -86,6 +86,8 @@ constexpr City kCities[] = {
     {"Los Angeles", 5368361, "-118.2437", "34.0522", "US", -28800},
     {"New York", 5128581, "-74.006", "40.7143", "US", -18000},
     {"Tokyo", 1850147, "139.6917", "35.6895", "JP", 32400},
+    {"Kathmandu", 1283240, "85.3206", "27.7017", "NP", 20700},
+    {"Lviv", 702550, "24.0232", "49.8383", "UA", 7200},
 };
 
 std::string EscapeXml(const std::string& text) {
@@ -130,7 +132,8 @@ std::string ConditionDescription(int conditionCode) {
     return "unknown weather";
 }
 
-std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::optional<std::time_t> when) {
+std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::optional<std::time_t> when,
+                              std::optional<int32_t> utcOffset) {
     // A city the table does not know still gets an id of its own.
     City place{nullptr, 0, "0", "0", "", 0};
     for (const auto& known : kCities)
@@ -140,6 +143,7 @@ std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::o
         for (unsigned char c : city) hash = (hash ^ c) * 16777619u % 4294967296u;
         place.id = static_cast<long>(1000000 + hash % 9000000);
     }
+    if (utcOffset) place.timezone = *utcOffset;
 
     int group = conditionCode / 100;
     const char* icon = "04d";
@@ -209,8 +213,9 @@ WeatherQuery QueryOf(const loopback::Request& request) {
             loopback::QueryParameter(request, "APPID", true)};
 }
 
-loopback::Reply WeatherReply(int conditionCode, const std::string& city, std::optional<std::time_t> now) {
-    return {200, CurrentWeatherXml(conditionCode, city, now), "application/xml; charset=utf-8"};
+loopback::Reply WeatherReply(int conditionCode, const std::string& city, std::optional<std::time_t> now,
+                             std::optional<int32_t> utcOffset) {
+    return {200, CurrentWeatherXml(conditionCode, city, now, utcOffset), "application/xml; charset=utf-8"};
 }
 
 loopback::Reply InvalidKeyReply() {

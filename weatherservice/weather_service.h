@@ -4,6 +4,7 @@
 // tests and skyloom-weather-service all answer with these.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -25,9 +26,12 @@ WeatherQuery QueryOf(const loopback::Request& request);
 
 // 200: the current weather in XML mode, for a condition code; its times
 // (sunrise, sunset, last update) are of the day of now, the calendar's
-// seconds (default: the real calendar's now).
+// seconds (default: the real calendar's now). The place's offset from UTC
+// (<timezone>, seconds) is utcOffset when given, else its own: a known
+// city's, 0 for another.
 loopback::Reply WeatherReply(int conditionCode, const std::string& city = "London",
-                             std::optional<std::time_t> now = std::nullopt);
+                             std::optional<std::time_t> now = std::nullopt,
+                             std::optional<int32_t> utcOffset = std::nullopt);
 // 401: "Invalid API key. Please see ...", in JSON whatever the mode.
 loopback::Reply InvalidKeyReply();
 // 404: "city not found", in JSON whatever the mode.
@@ -35,7 +39,8 @@ loopback::Reply CityNotFoundReply();
 
 // The body of WeatherReply.
 std::string CurrentWeatherXml(int conditionCode, const std::string& city = "London",
-                              std::optional<std::time_t> now = std::nullopt);
+                              std::optional<std::time_t> now = std::nullopt,
+                              std::optional<int32_t> utcOffset = std::nullopt);
 // The service's description of a condition code ("light rain" for 500).
 std::string ConditionDescription(int conditionCode);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,10 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The apply's three natives as the trace spells their hashes, written out
-// on purpose: they check the trace's text, not the plug-in's table.
+// on purpose: they check the trace's text, not the plug-in's table. The
+// sample's settings change the weather over time.
 constexpr char kApplyClear1[] = "0xCCC39339BEF76CF5";
 constexpr char kApplyClear2[] = "0x338D2E3477711050";
-constexpr char kApplySet[] = "0xED712CA327900C8A";
+constexpr char kApplySet[] = "0xFB5045B7C42B75BF";
 
 struct SimRun {
     int exitCode = -1;
@@ -119,7 +121,7 @@ TEST_F(CommandLineTest, AFetchFromTheEmbeddedServiceIsAppliedOnTheFiber) {
         }
     }
     std::vector<std::string> expected = {"fetch_start", "fetch_end",  "service 200 800",
-                                         kApplyClear1,  kApplyClear2, std::string(kApplySet) + " EXTRASUNNY"};
+                                         kApplyClear1,  kApplyClear2, std::string(kApplySet) + " EXTRASUNNY 30"};
     EXPECT_EQ(story, expected);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ((*set)["tick"].number, 600000 + (*set)["time"].number) << "virtual time from the start tick";
@@ -172,6 +174,52 @@ TEST_F(CommandLineTest, WeatherFollowsTheServiceThroughTogglesAndTheGamesOwnChan
     EXPECT_EQ(status[2], std::make_pair(10112.0, std::string("Skyloom enabled")));
     EXPECT_EQ(status[3].second, "");
     EXPECT_NE(run.output.find("status   \"Skyloom disabled\""), std::string::npos) << run.output;
+}
+
+// The place's time far from the computer's: the service puts the place at
+// UTC+05:45, and the game's clock stands at that time, moved on each minute.
+TEST_F(CommandLineTest, TheClockShowsThePlacesTimeAndEachChangeTakesItsSeconds) {
+    SimRun run = Run({"--dir", "game", "--sample-setting", "SYNC_CLOCK=1", "--utc-offset", "+05:45", "--start-time",
+                      "2026-06-21T12:00:20", "--seconds", "70", "--trace", "trace.jsonl"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    // The start time is the computer's local time: its UTC, as the plug-in reads it.
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 5;
+    local.tm_mday = 21;
+    local.tm_hour = 12;
+    local.tm_sec = 20;
+    local.tm_isdst = -1;
+    const std::time_t there = std::mktime(&local) + 20700;
+    std::tm atPlace{};
+    gmtime_r(&there, &atPlace);
+    auto hhmm = [](int hour, int minute) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d:%02d", hour % 24, minute);
+        return std::string(text);
+    };
+    const std::string first = hhmm(atPlace.tm_hour, atPlace.tm_min);
+    const std::string next = hhmm(atPlace.tm_hour + (atPlace.tm_min + 1) / 60, (atPlace.tm_min + 1) % 60);
+
+    std::vector<std::string> clock;
+    for (const auto& event : Events(run, "clock"))
+        clock.push_back(std::to_string(static_cast<int>(event["time"].number)) + " " + event["clock"].text +
+                        (event["paused"].boolean ? " paused" : " running"));
+    // The game's own 12:00 running, then the place's time from the first apply, a minute later the next.
+    EXPECT_EQ(clock,
+              (std::vector<std::string>{"0 12:00 running", "16 " + first + " paused", "40016 " + next + " paused"}));
+
+    const auto weather = Events(run, "weather");
+    ASSERT_GE(weather.size(), 3u);
+    EXPECT_EQ(weather[1]["next"].text, "EXTRASUNNY");
+    EXPECT_EQ(weather[1]["transition_from"].text, "CLEAR");
+    EXPECT_EQ(weather[1]["transition_ms"].number, 30000);
+    EXPECT_EQ(weather[2]["time"].number, 30016);
+    EXPECT_EQ(weather[2]["persistent"].text, "EXTRASUNNY");
+    for (const char* line : {"weather  EXTRASUNNY, changing from CLEAR over 30 s",
+                             "weather  EXTRASUNNY, the change is complete", "clock    12:00, running"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_NE(run.output.find("clock    " + first + ", paused"), std::string::npos) << run.output;
 }
 
 TEST_F(CommandLineTest, TheSameOptionsPlayTheSameGame) {

@@ -78,8 +78,8 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
         sim::ServiceAnswer answer;
-        loopback::Reply reply =
-            sim::AnswerRequest(WeatherRequest(row.location, row.key), row.gameMs, kCalendar, unknown, &answer);
+        loopback::Reply reply = sim::AnswerRequest(WeatherRequest(row.location, row.key), row.gameMs, kCalendar,
+                                                   {unknown, std::nullopt}, &answer);
         EXPECT_EQ(reply.status, row.status);
         EXPECT_NE(reply.body.find(row.body), std::string::npos) << reply.body;
         EXPECT_EQ(answer.status, row.status);
@@ -99,6 +99,28 @@ TEST(EmbeddedServiceTest, OtherRequestsAreNotWeather) {
         EXPECT_GE(reply.status, 400);
         EXPECT_EQ(reply.body.find("<current>"), std::string::npos);
         EXPECT_EQ(answer.conditionCode, 0);
+    }
+}
+
+TEST(EmbeddedServiceTest, APlacesOffsetIsItsOwnOrTheOneTheRunChose) {
+    const struct {
+        const char* location;
+        std::optional<int32_t> chosen;
+        const char* timezone;
+    } rows[] = {
+        {"London", std::nullopt, "<timezone>0</timezone>"},
+        {"Kathmandu,NP", std::nullopt, "<timezone>20700</timezone>"},
+        {"New York,US", std::nullopt, "<timezone>-18000</timezone>"},
+        {"Atlantis", std::nullopt, "<timezone>0</timezone>"},
+        {"London", -12600, "<timezone>-12600</timezone>"},
+        {"Atlantis", 50400, "<timezone>50400</timezone>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.location);
+        sim::ServiceAnswer answer;
+        auto reply = sim::AnswerRequest(WeatherRequest(row.location), 0, 0, {{}, row.chosen}, &answer);
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_NE(reply.body.find(row.timezone), std::string::npos) << reply.body;
     }
 }
 

@@ -48,7 +48,12 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
                           "http://127.0.0.1:8080",
                           "--trace",
                           "t.jsonl",
-                          "--sample-settings"});
+                          "--utc-offset",
+                          "-03:30",
+                          "--sample-setting",
+                          "SYNC_CLOCK=1",
+                          "--sample-setting",
+                          "LOCATION=S\xC3\xA3o Paulo,BR"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->dir, "game");
     EXPECT_EQ(options->plugin, "x.so");
@@ -72,6 +77,9 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
     EXPECT_EQ(options->proxyUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(options->trace, "t.jsonl");
     EXPECT_TRUE(options->sampleSettings);
+    EXPECT_EQ(options->sampleChanges, (std::vector<std::pair<std::string, std::string>>{
+                                          {"SYNC_CLOCK", "1"}, {"LOCATION", "S\xC3\xA3o Paulo,BR"}}));
+    EXPECT_EQ(options->utcOffset, -(3 * 3600 + 30 * 60));
     EXPECT_FALSE(options->realtime);
 }
 
@@ -158,6 +166,16 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--demo-toggles"}, Target::Windows, "--demo-toggles is not available on Windows"},
         {{"--start-tick", "5"}, Target::Windows, "--start-tick is not available on Windows"},
         {{"--unknown-location", "Atlantis"}, Target::Windows, "--unknown-location is not available on Windows"},
+        {{"--utc-offset", "05:45"}, Target::Linux, "--utc-offset wants +HH:MM or -HH:MM"},
+        {{"--utc-offset", "+5:45"}, Target::Linux, "--utc-offset wants"},
+        {{"--utc-offset", "+14:01"}, Target::Linux, "from -14:00 to +14:00"},
+        {{"--utc-offset", "+05:60"}, Target::Linux, "--utc-offset wants"},
+        {{"--utc-offset", "+05:45", "--weather-service", "live"},
+         Target::Linux,
+         "--utc-offset configures the embedded weather service"},
+        {{"--utc-offset", "+05:45"}, Target::Windows, "--utc-offset is not available on Windows"},
+        {{"--sample-setting", "SYNC_CLOCK"}, Target::Linux, "--sample-setting wants an element and its value"},
+        {{"--sample-setting", "sync_clock=1"}, Target::Linux, "--sample-setting wants"},
     };
     for (const auto& row : rows) {
         std::string joined;
@@ -173,6 +191,7 @@ TEST(OptionsTest, HelpListsWhatEachBuildTakesAndNothingItRefuses) {
     // Every option, with a good value.
     const std::vector<std::string> everywhere = {"--dir game",
                                                  "--sample-settings",
+                                                 "--sample-setting SYNC_CLOCK=1",
                                                  "--plugin x.so",
                                                  "--diagnostic",
                                                  "--seconds 1",
@@ -184,8 +203,9 @@ TEST(OptionsTest, HelpListsWhatEachBuildTakesAndNothingItRefuses) {
                                                  "--realtime",
                                                  "--weather-service live",
                                                  "--help"};
-    const std::vector<std::string> linuxOnly = {"--start-tick 1", "--start-time 2026-06-21T12:00:00",
-                                                "--key 1:0x57:down", "--demo-toggles", "--unknown-location Atlantis"};
+    const std::vector<std::string> linuxOnly = {
+        "--start-tick 1", "--start-time 2026-06-21T12:00:00", "--key 1:0x57:down",
+        "--demo-toggles", "--unknown-location Atlantis",      "--utc-offset +05:45"};
     for (Target target : {Target::Linux, Target::Windows}) {
         const std::string usage = sim::Usage(target);
         for (const auto* options : {&everywhere, &linuxOnly}) {

@@ -104,4 +104,84 @@ TEST_F(NativesTest, UnknownHashIsAnErrorNotAnAnswer) {
     EXPECT_NE(errors[0].find("0x1234567890ABCDEF"), std::string::npos);
 }
 
+// One native with its slots pushed as given, the way a plug-in that got the
+// convention wrong would push them.
+void CallRaw(uint64_t hash, std::initializer_list<uint64_t> slots) {
+    nativeInit(hash);
+    for (uint64_t slot : slots) nativePush64(slot);
+    nativeCall();
+}
+
+TEST_F(NativesTest, AFloatSlotThatHoldsNoFloatIsRefused) {
+    const char* name = "RAIN";
+    const uint64_t text = reinterpret_cast<uintptr_t>(name);
+    const struct {
+        const char* what;
+        uint64_t seconds;
+        bool refused;
+    } rows[] = {
+        {"30.0f in the low half", 0x41F00000ull, false},
+        {"30.0 as a double", 0x403E000000000000ull, true},
+        {"30.0f in the high half", 0x41F0000000000000ull, true},
+        {"30.0f sign-extended", 0xFFFFFFFF41F00000ull, true},
+        {"a NaN", 0x7FC00000ull, true},
+        {"infinity", 0x7F800000ull, true},
+        {"no seconds", 0, true},
+        {"-30.0f", 0xC1F00000ull, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hook::ResetRecords();
+        hook::ResetWorld();
+        script.RunAt(100, [&] { CallRaw(native::kSetWeatherOverTimePersist, {text, row.seconds}); });
+        EXPECT_EQ(hook::Errors().size(), row.refused ? 1u : 0u);
+        EXPECT_EQ(hook::GetWorld().transitionTo, row.refused ? "" : "RAIN") << "a refused call changes nothing";
+    }
+    hook::ResetRecords();
+    script.RunAt(100, [] { native::Call(native::kSetClockTime, 24, 0, 0); });
+    ASSERT_EQ(hook::Errors().size(), 1u);
+    EXPECT_NE(hook::Errors()[0].find("no time of day"), std::string::npos);
+}
+
+TEST_F(NativesTest, ATransitionAndARunningClockMoveOnWithTheTick) {
+    script.RunAt(1000, [] {
+        native::Call(native::kSetWeatherOverTimePersist, "RAIN", 10.0f);
+        native::Call(native::kSetClockTime, 23, 59, 0);
+    });
+    struct Moment {
+        uint32_t tick;
+        float progress;
+        const char* persistent;
+        const char* clock;
+    } moments[] = {
+        {1000, 0.0f, "", "23:59"},
+        {3000, 0.2f, "", "00:00"},  // a game minute every two real seconds, across midnight
+        {6000, 0.5f, "", "00:01"},
+        {11000, 1.0f, "RAIN", "00:04"},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.tick);
+        int32_t heading = 0;
+        script.RunAt(moment.tick, [&] { heading = native::Call(native::kIsNextWeatherType, "RAIN"); });
+        const hook::World world = hook::GetWorld();
+        EXPECT_EQ(heading, 1);
+        EXPECT_FLOAT_EQ(world.transitionProgress, moment.progress);
+        EXPECT_EQ(world.persistentWeather, moment.persistent);
+        EXPECT_EQ(world.transitionTo.empty(), moment.progress == 1.0f);
+        EXPECT_EQ(hook::ClockText(world.clockMs), moment.clock);
+    }
+    // Paused, the clock stands; set, it moves all the same.
+    script.RunAt(12000, [] { native::Call(native::kPauseClock, true); });
+    script.RunAt(60000, [] {});
+    EXPECT_EQ(hook::ClockText(hook::GetWorld().clockMs), "00:04");
+    script.RunAt(61000, [] { native::Call(native::kSetClockTime, 14, 5, 0); });
+    EXPECT_EQ(hook::ClockText(hook::GetWorld().clockMs), "14:05");
+    // The game heading elsewhere ends a transition where it stands.
+    script.RunAt(62000, [] { native::Call(native::kSetWeatherOverTimePersist, "SNOW", 30.0f); });
+    hook::EditWorld([](hook::World& world) { world.nextWeather = "CLEAR"; });
+    script.RunAt(100000, [] {});
+    EXPECT_TRUE(hook::GetWorld().transitionTo.empty());
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+}
+
 }  // namespace
