@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -60,6 +61,8 @@ SettingsAsRead CopyOfWeatherSettings() {
     settings.logWhenGetSetWeather = WeatherSettings.logWhenGetSetWeather;
     settings.logUrlAndResponse = WeatherSettings.logUrlAndResponse;
     settings.notifyWhenSetWeather = WeatherSettings.notifyWhenSetWeather;
+    settings.transitionSeconds = WeatherSettings.transitionSeconds;
+    settings.syncClock = WeatherSettings.syncClock;
     return settings;
 }
 
@@ -127,6 +130,14 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
         report.lines.push_back(FetchLine(FetchFinding{}));
     }
     report.lines.push_back(ReplyLine(reply));
+    if (settings.settings.syncClock && reply.kind == ReplyFinding::Kind::kDecided &&
+        reply.decision.kind == ReplyDecision::Kind::kWeather) {
+        ClockFinding clock;
+        clock.utcOffset = reply.decision.utcOffset;
+        clock.utcSeconds = static_cast<int64_t>(std::time(nullptr));
+        clock.place = reply.decision.place.empty() ? settings.settings.location : reply.decision.place;
+        report.lines.push_back(ClockLine(clock));
+    }
     for (const Line& line : report.lines) {
         if (line.ok || line.stops.empty()) continue;
         report.summary = StoppedSummary(line.stops);

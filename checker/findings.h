@@ -37,6 +37,8 @@ struct SettingsAsRead {
     bool logWhenGetSetWeather = false;
     bool logUrlAndResponse = false;
     bool notifyWhenSetWeather = false;
+    int32_t transitionSeconds = 0;
+    bool syncClock = false;
 };
 
 struct SettingsFinding {
@@ -77,6 +79,13 @@ struct ReplyFinding {
     };
     Kind kind = Kind::kNothingFetched;
     ReplyDecision decision;  // kDecided
+};
+
+// What the game's clock would show with SYNC_CLOCK on, for a weather reply.
+struct ClockFinding {
+    int32_t utcOffset = 0;   // kUtcOffsetUnknown: the reply gave none
+    int64_t utcSeconds = 0;  // the calendar when the reply came
+    std::string place;       // the service's name for it, else LOCATION
 };
 
 }  // namespace check

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/string_to_int.h"
+#include "control/place_clock.h"
 #include "virtual_key_names.h"
 #include "weather/request_url.h"
 #include "win_api.h"
@@ -76,6 +77,19 @@ std::string ChordInWords(const SettingsAsRead& settings) {
     std::string chord = VirtualKeyName(settings.pressKey);
     if (settings.holdKey != -1) chord = VirtualKeyName(settings.holdKey) + "+" + chord;
     return chord;
+}
+
+std::string TransitionInWords(const SettingsAsRead& settings) {
+    if (settings.transitionSeconds == 0) return "the weather changes at once";
+    return "each change of weather takes " + std::to_string(settings.transitionSeconds) + " s";
+}
+
+// An offset from UTC as clocks write it: UTC+05:45, UTC-05:00.
+std::string OffsetInWords(int32_t seconds) {
+    const int32_t minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
 }
 
 // The request as the player may show it: the key hidden but for its end.
@@ -172,10 +186,14 @@ Line SettingsLine(const SettingsFinding& finding) {
     }
     const SettingsAsRead& settings = finding.settings;
     const bool on = settings.enabled;
-    return Ok("settings", std::string(on ? "on" : "off") + " at start (" + ChordInWords(settings) + " switches it " +
-                              (on ? "off and on" : "on") + "); LOCATION " + Quoted(settings.location) + "; " +
-                              ApiKeyInWords(settings) + "; the log gets " + LogInWords(settings) + "; the feed shows " +
-                              (settings.notifyWhenSetWeather ? "each weather set" : "problems only") + ".");
+    return Ok("settings",
+              std::string(on ? "on" : "off") + " at start (" + ChordInWords(settings) + " switches it " +
+                  (on ? "off and on" : "on") + "); LOCATION " + Quoted(settings.location) + "; " +
+                  ApiKeyInWords(settings) + "; the log gets " + LogInWords(settings) + "; the feed shows " +
+                  (settings.notifyWhenSetWeather ? "each weather set" : "problems only") + "; " +
+                  TransitionInWords(settings) + "; " +
+                  (settings.syncClock ? "the game's clock shows the place's time" : "the game's clock is left alone") +
+                  ".");
 }
 
 Line FetchLine(const FetchFinding& finding) {
@@ -214,6 +232,17 @@ Line ReplyLine(const ReplyFinding& finding) {
                            "service reports one that is.",
                        "condition " + std::to_string(decision.code) + " is not in Skyloom's table");
     return Ok("reply", code + ": Skyloom would set the weather to " + decision.weather + ".");
+}
+
+Line ClockLine(const ClockFinding& finding) {
+    if (finding.utcOffset == kUtcOffsetUnknown)
+        return Ok("clock", "the reply gives no time zone for " + finding.place +
+                               ", so Skyloom would leave the game's clock alone.");
+    const TimeOfDay local = LocalTimeOfDay(finding.utcSeconds, finding.utcOffset);
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);
+    return Ok("clock", std::string("the game's clock would show ") + time + ", the local time at " + finding.place +
+                           " (" + OffsetInWords(finding.utcOffset) + ").");
 }
 
 std::string StoppedSummary(const std::string& stops) { return "Skyloom would not set the weather: " + stops + "."; }

@@ -116,7 +116,8 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     EXPECT_EQ(LineOf(report, "folder"), "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.");
     EXPECT_EQ(LineOf(report, "settings"),
               "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
-              "cdef); the log gets each weather fetched and set; the feed shows each weather set.");
+              "cdef); the log gets each weather fetched and set; the feed shows each weather set; the weather changes "
+              "at once; the game's clock is left alone.");
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
@@ -155,7 +156,8 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
              s.notifyWhenSetWeather = "0";
          },
          "ok: off at start (F5 switches it on); LOCATION \"London\"; API_KEY empty, so the key built into Skyloom, "
-         "shared by all its players; the log gets problems only; the feed shows problems only."},
+         "shared by all its players; the log gets problems only; the feed shows problems only; the weather changes at "
+         "once; the game's clock is left alone."},
         {"a short key, requests logged, a place with spaces",
          [](SettingsFile& s) {
              s.apiKey = " abc ";
@@ -164,15 +166,70 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          },
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \" New York,US\"; your own API key (of 5 "
          "characters), with spaces or line breaks around it, which go to the service as they are; the log gets "
-         "each weather fetched and set, and the request and every reply; the feed shows each weather set."},
+         "each weather fetched and set, and the request and every reply; the feed shows each weather set; the "
+         "weather changes at once; the game's clock is left alone."},
+        {"a transition and the place's clock",
+         [](SettingsFile& s) {
+             s.transitionSeconds = "45";
+             s.syncClock = "1";
+         },
+         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
+         "the log gets each weather fetched and set; the feed shows each weather set; each change of weather takes "
+         "45 s; the game's clock shows the place's time."},
+        {"a file from before both", [](SettingsFile& s) { s.Without("TRANSITION_SECONDS").Without("SYNC_CLOCK"); },
+         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
+         "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
+         "the game's clock is left alone."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         settings_ = SettingsFile{};
+        settings_.apiKey = kKey;
         row.change(settings_);
         WriteSettings();
         EXPECT_EQ(LineOf(Check(), "settings"), row.expected);
     }
+}
+
+// With SYNC_CLOCK on, the reply's time zone says what the game's clock
+// would show: the computer's UTC time plus the place's offset.
+TEST_F(CheckerTest, TheClockIsToldAtThePlacesTime) {
+    // 2026-06-21 12:05:30 UTC.
+    constexpr int64_t kNoon = 1782043530;
+    std::string noZone = weather_service::CurrentWeatherXml(500, "Lviv", kNoon);
+    const size_t zone = noZone.find("<timezone>");
+    noZone.erase(zone, noZone.find("</timezone>") - zone + 11);
+    const struct {
+        const char* name;
+        Reply reply;
+        const char* clock;
+    } rows[] = {
+        {"UTC+2", weather_service::WeatherReply(500, "Lviv", kNoon),
+         "ok: the game's clock would show 14:05, the local time at Lviv (UTC+02:00)."},
+        {"UTC-5", weather_service::WeatherReply(500, "New York", kNoon),
+         "ok: the game's clock would show 07:05, the local time at New York (UTC-05:00)."},
+        {"UTC+5:45", weather_service::WeatherReply(500, "Kathmandu", kNoon),
+         "ok: the game's clock would show 17:50, the local time at Kathmandu (UTC+05:45)."},
+        {"UTC+14, past midnight there", weather_service::WeatherReply(500, "Kiritimati", kNoon, 50400),
+         "ok: the game's clock would show 02:05, the local time at Kiritimati (UTC+14:00)."},
+        {"no time zone",
+         {200, noZone, "application/xml"},
+         "ok: the reply gives no time zone for Lviv, so Skyloom would leave the game's clock alone."},
+    };
+    settings_.syncClock = "1";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SkyloomOsSetCalendar(kNoon);
+        Answer(row.reply);
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 0) << text_;
+        EXPECT_EQ(LineOf(report, "clock"), row.clock) << text_;
+        EXPECT_NE(text_.find("  ok       clock     "), std::string::npos) << text_;
+    }
+    // Off, the clock is not looked at.
+    settings_.syncClock = "0";
+    WriteSettings();
+    EXPECT_EQ(LineOf(Check(), "clock"), "(no clock line)");
 }
 
 TEST_F(CheckerTest, EachRefusalGetsTheMessageThePlugInWouldShow) {
@@ -302,6 +359,12 @@ TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) 
          "PROBLEM: Skyloom would post \"stoi argument out of range\" (the value of HOLD_KEY is not a number Skyloom "
          "can read)",
          nullptr},
+        {"a transition too long", SettingsFile{}.With("TRANSITION_SECONDS", "900").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element TRANSITION_SECONDS must be a number from 0 to 600\" "
+         "and stay off until the game is restarted. Write a number in that range there; the comments in Skyloom.xml "
+         "say what each value does.",
+         "Skyloom would not set the weather: Skyloom.xml: \"Skyloom.xml: the element TRANSITION_SECONDS must be a "
+         "number from 0 to 600\"."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -99,6 +99,43 @@ TEST_F(FetchWorkerTest, ConditionCodeTextsAreReadAsDecimalPrefixes) {
     }
 }
 
+// The place's offset comes with the weather, from <city><timezone>; a reply
+// without a usable one makes it unknown, never 0 (London's).
+TEST_F(FetchWorkerTest, TheOffsetIsStoredWithTheWeatherAndUnknownWithoutOne) {
+    auto withCity = [](const std::string& inside) {
+        return "<current><city id=\"1\" name=\"Lviv\">" + inside +
+               "</city><weather number=\"500\" value=\"light rain\"/></current>";
+    };
+    const struct {
+        const char* name;
+        std::string reply;
+        int32_t offset;
+    } rows[] = {
+        {"UTC+2", withCity("<timezone>7200</timezone>"), 7200},
+        {"UTC-5", withCity("<country>US</country><timezone>-18000</timezone>"), -18000},
+        {"UTC+5:45", withCity("<timezone>20700</timezone>"), 20700},
+        {"London's", withCity("<timezone>0</timezone>"), 0},
+        {"none, as in older replies", withCity(""), kUtcOffsetUnknown},
+        {"empty", withCity("<timezone></timezone>"), kUtcOffsetUnknown},
+        {"a word", withCity("<timezone>CET</timezone>"), kUtcOffsetUnknown},
+        {"a day and more", withCity("<timezone>90000</timezone>"), kUtcOffsetUnknown},
+        {"outside city", "<current><timezone>3600</timezone><weather number=\"500\"/></current>", kUtcOffsetUnknown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoreLatestUtcOffset(12345);
+        fake_wininet::SetBody(row.reply);
+        Fetch();
+        EXPECT_EQ(LatestWeather(), kWeatherRain);
+        EXPECT_EQ(LatestUtcOffset(), row.offset);
+    }
+    // A refusal is no weather reply: the offset stays as the last reply left it.
+    fake_wininet::SetBody("{\"cod\":\"404\",\"message\":\"city not found\"}");
+    StoreLatestUtcOffset(7200);
+    Fetch();
+    EXPECT_EQ(LatestUtcOffset(), 7200);
+}
+
 TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
     std::string withNul("abc\0<current>", 13);
     struct Row {
