@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/string_to_int.h"
-#include "control/place_clock.h"
+#include "common/time_of_day.h"
 #include "virtual_key_names.h"
 #include "weather/request_url.h"
 #include "win_api.h"

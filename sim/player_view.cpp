@@ -150,9 +150,9 @@ Event PlayerView::WorldEvent(const char* label, std::string text) const {
 
 Event PlayerView::ClockEvent(const hook::World& world) {
     const std::string time = hook::ClockText(world.clockMs);
-    return Event("clock", time + (world.clockPaused ? ", paused" : ", running"), "clock")
-        .String("clock", time)
-        .Bool("paused", world.clockPaused);
+    std::string text = time;
+    text += world.clockPaused ? ", paused" : ", running";
+    return Event("clock", std::move(text), "clock").String("clock", time).Bool("paused", world.clockPaused);
 }
 
 void PlayerView::ObserveScreen(const Moment& now) {

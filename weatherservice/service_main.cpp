@@ -2,9 +2,10 @@
 // for Windows programs under Wine to reach through http_proxy. Serves until
 // stopped with SIGINT or SIGTERM.
 //
-//   skyloom-weather-service [--code N | --refuse WHY] [--misbehave HOW] [--port-file F]
+//   skyloom-weather-service [--code N | --refuse WHY] [--utc-offset S] [--misbehave HOW] [--port-file F]
 //
-// --code answers with the weather for that condition code; --refuse answers
+// --code answers with the weather for that condition code, at S seconds
+// from UTC with --utc-offset (London's 0 without); --refuse answers
 // with one of the service's refusals (WHY is one of the names in kRefusals);
 // --misbehave sends the reply (or other bytes) the way a hostile network
 // does (HOW is one of the names in kMisbehaviours).
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -63,7 +65,8 @@ constexpr Misbehaviour kMisbehaviours[] = {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: skyloom-weather-service [--code N | --refuse WHY] [--misbehave HOW] [--port-file F]\nWHY:");
+                 "usage: skyloom-weather-service [--code N | --refuse WHY] [--utc-offset S] [--misbehave HOW] "
+                 "[--port-file F]\nWHY:");
     for (const auto& refusal : kRefusals) std::fprintf(stderr, " %s", refusal.name);
     std::fprintf(stderr, "\nHOW:");
     for (const auto& misbehaviour : kMisbehaviours) std::fprintf(stderr, " %s", misbehaviour.name);
@@ -74,7 +77,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Reply reply = weather_service::WeatherReply(800);
+    int code = 800;
+    std::optional<int32_t> utcOffset;
+    const Refusal* refusal = nullptr;
     std::string portFile;
     const Misbehaviour* misbehaviour = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -82,13 +87,13 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage();
         std::string value = argv[++i];
         if (option == "--code") {
-            reply = weather_service::WeatherReply(std::atoi(value.c_str()));
+            code = std::atoi(value.c_str());
+        } else if (option == "--utc-offset") {
+            utcOffset = std::atoi(value.c_str());
         } else if (option == "--refuse") {
-            const Refusal* refusal = nullptr;
             for (const auto& known : kRefusals)
                 if (value == known.name) refusal = &known;
             if (refusal == nullptr) return Usage();
-            reply = refusal->reply();
         } else if (option == "--misbehave") {
             for (const auto& known : kMisbehaviours)
                 if (value == known.name) misbehaviour = &known;
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    Reply reply =
+        refusal != nullptr ? refusal->reply() : weather_service::WeatherReply(code, "London", std::nullopt, utcOffset);
     if (misbehaviour != nullptr) misbehaviour->apply(reply);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);

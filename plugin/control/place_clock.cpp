@@ -3,13 +3,12 @@
 
 #include <ctime>
 
+#include "common/time_of_day.h"
 #include "host/native_hashes.h"
 #include "host/natives.h"
 #include "weather/fetch_worker.h"
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 // Whether Skyloom has paused the game's clock and not yet let it go.
 bool held = false;
@@ -32,14 +31,6 @@ void SetClock(uint32_t now, int32_t offset) {
 }
 
 }  // namespace
-
-TimeOfDay LocalTimeOfDay(int64_t utcSeconds, int32_t offsetSeconds) {
-    // The remainder of a negative time is negative in C++: shifted into the day.
-    int64_t second = (utcSeconds + offsetSeconds) % kSecondsPerDay;
-    if (second < 0) second += kSecondsPerDay;
-    return {static_cast<int32_t>(second / 3600), static_cast<int32_t>(second / 60 % 60),
-            static_cast<int32_t>(second % 60)};
-}
 
 void RunClockCheck(uint32_t now) {
     const int32_t offset = LatestUtcOffset();

@@ -17,10 +17,3 @@ void ReleaseClock();
 
 // The clock's records as a fresh load has them: not held.
 void ResetPlaceClock();
-
-// The local time of day, hours, minutes and seconds, at utcSeconds (since
-// 1970) at offsetSeconds from UTC, on either side of UTC's midnight.
-struct TimeOfDay {
-    int32_t hour, minute, second;
-};
-TimeOfDay LocalTimeOfDay(int64_t utcSeconds, int32_t offsetSeconds);

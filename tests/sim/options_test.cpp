@@ -48,8 +48,6 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
                           "http://127.0.0.1:8080",
                           "--trace",
                           "t.jsonl",
-                          "--utc-offset",
-                          "-03:30",
                           "--sample-setting",
                           "SYNC_CLOCK=1",
                           "--sample-setting",
@@ -79,7 +77,12 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
     EXPECT_TRUE(options->sampleSettings);
     EXPECT_EQ(options->sampleChanges, (std::vector<std::pair<std::string, std::string>>{
                                           {"SYNC_CLOCK", "1"}, {"LOCATION", "S\xC3\xA3o Paulo,BR"}}));
-    EXPECT_EQ(options->utcOffset, -(3 * 3600 + 30 * 60));
+    EXPECT_FALSE(options->utcOffset);
+    // The places' offset is for the embedded service, which that run did not use.
+    auto offset = Parse({"--utc-offset", "-03:30"});
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->utcOffset, -(3 * 3600 + 30 * 60));
+    EXPECT_EQ(Parse({"--utc-offset", "+14:00"})->utcOffset, 14 * 3600);
     EXPECT_FALSE(options->realtime);
 }
 
