@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int kW = 0x57;
+// A calendar at a minute's start (2026-06-21 12:00:00 UTC), for the place's
+// clock: set with the clock, it turns a minute later.
+constexpr int64_t kMinuteStart = 1782043200;
 
 void WriteSettings(const PassKindFacts& facts) {
     SettingsFile file;
@@ -25,6 +28,8 @@ void WriteSettings(const PassKindFacts& facts) {
     file.pressKey = "0x57";
     file.logWhenGetSetWeather = facts.logsAndNotifies ? "1" : "0";
     file.notifyWhenSetWeather = facts.logsAndNotifies ? "1" : "0";
+    file.transitionSeconds = facts.overTimeAndClock ? "30" : "0";
+    file.syncClock = facts.overTimeAndClock ? "1" : "0";
     std::ofstream("Skyloom.xml", std::ios::trunc) << file.Text();
 }
 
@@ -66,7 +71,9 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
     ResetPluginRecords();
     script_ = hook::RegisterScript(ScriptMain);
     StoreLatestWeather(kWeatherRain);
-    FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled
+    StoreLatestUtcOffset(7200);
+    SkyloomOsSetCalendar(kMinuteStart);
+    FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled, takes the clock
     if (kind_ == PassKind::kStatusText) Chord();
     WaitForWorkers();
     FrameAfter(kPollIntervalMs);
@@ -109,6 +116,7 @@ void PassScenario::Pass() {
             break;
         case PassKind::kApplyQuiet:
         case PassKind::kApplyLogged:
+        case PassKind::kApplyOverTime:
             StoreLatestWeather(++applied_ % 2 ? kWeatherClouds : kWeatherRain);
             FrameAfter(kPollIntervalMs);
             break;
@@ -127,9 +135,13 @@ void PassScenario::Upkeep() {
         SwitchOffAndOn();
         WaitForWorkers();
         FrameAfter(kPollIntervalMs);
-    } else if (tick_ - LastFetchStart() + 2 * kPassesBetweenUpkeep * kPollIntervalMs >= kFetchPeriodMs) {
+    } else if (Facts(kind_).overTimeAndClock ||
+               tick_ - LastFetchStart() + 2 * kPassesBetweenUpkeep * kPollIntervalMs >= kFetchPeriodMs) {
         // Let the fetch that would fall due before the next upkeep (or
-        // nearly) start and end here rather than in a measured pass.
+        // nearly) start and end here rather than in a measured pass. With
+        // the place's clock, the clock is set here too, at a minute's start,
+        // so that its minute turns a minute later, past the next upkeep.
+        SkyloomOsSetCalendar(kMinuteStart);
         FrameAfter(kFetchPeriodMs);
         WaitForWorkers();
         FrameAfter(kPollIntervalMs);

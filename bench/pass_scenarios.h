@@ -18,7 +18,17 @@
 // stand behind is not printed.
 [[noreturn]] void BenchFailure(const std::string& message);
 
-enum class PassKind { kEmptyScript, kIdle, kDisabled, kThrottled, kStatusText, kApplyQuiet, kApplyLogged };
+enum class PassKind {
+    kEmptyScript,
+    kIdle,
+    kDisabled,
+    kThrottled,
+    kStatusText,
+    kApplyQuiet,
+    kApplyLogged,
+    kIdlePlaceTime,
+    kApplyOverTime,
+};
 
 // What makes each kind, and what one pass of it asks of the game.
 struct PassKindFacts {
@@ -27,6 +37,9 @@ struct PassKindFacts {
     bool startsEnabled;
     bool logsAndNotifies;  // the settings' log and feed switches for weather
     size_t natives;        // native calls in one pass
+    // TRANSITION_SECONDS 30 and SYNC_CLOCK 1, the place's offset known and
+    // the game's clock held; else both 0.
+    bool overTimeAndClock = false;
 };
 
 inline constexpr PassKindFacts kPassKinds[] = {
@@ -43,13 +56,18 @@ inline constexpr PassKindFacts kPassKinds[] = {
     {PassKind::kApplyQuiet, "apply, quiet", true, false, 3},
     // The same, posting to the feed too: three natives more.
     {PassKind::kApplyLogged, "apply, logged", true, true, 6},
+    // Idle with a transition and the place's clock: the clock's minute is
+    // looked at on the tick, and asks the game nothing.
+    {PassKind::kIdlePlaceTime, "idle, clock", true, false, 1, true},
+    // Applying over time: the change over 30 s in place of the at-once one.
+    {PassKind::kApplyOverTime, "apply, over time", true, false, 3, true},
 };
 
 // Each kind has its row, at its own index.
 constexpr bool EveryKindInItsRow() {
     for (size_t i = 0; i < std::size(kPassKinds); ++i)
         if (static_cast<size_t>(kPassKinds[i].kind) != i) return false;
-    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyLogged) + 1;
+    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyOverTime) + 1;
 }
 static_assert(EveryKindInItsRow(), "kPassKinds has one row per PassKind, in the enum's order");
 
