@@ -24,8 +24,11 @@ protected:
         GameTest::TearDown();
     }
 
-    // Registers the script as a fresh load does, its records as a fresh load has them.
+    // Registers the script as a fresh load does, its records as a fresh load
+    // has them. The fetch workers started before read those records, so
+    // they end first.
     void Load() {
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000)) << "a fetch worker is still running";
         ResetPluginRecords();
         script_ = hook::RegisterScript(ScriptMain);
     }
