@@ -22,7 +22,7 @@ struct Report {
     std::string folder;
     std::vector<Line> lines;
     std::string summary;
-    int exitStatus = 1;  // 0 when Skyloom would set a weather type
+    int exitStatus = 1;  // 0 when the set-up is right, whatever the weather
 };
 
 // What the folder is checked for. On Windows the script hook and the

@@ -1,8 +1,8 @@
 // skyloom-check [FOLDER]: checks a game folder's Skyloom set-up without the
 // game (the folder, Skyloom.xml, one weather fetch and what its reply
 // means), with the plug-in's own code. FOLDER defaults to the program's own.
-// Exit status 0 when Skyloom would set a weather type, 1 when something
-// would stop it, 2 for a mistake in the command line.
+// Exit status 0 when the set-up is right, 1 when something would stop
+// Skyloom, 2 for a mistake in the command line.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -16,6 +16,14 @@
 namespace {
 
 constexpr char kUsage[] = "usage: skyloom-check [FOLDER]\n";
+// What --help adds to the usage line.
+constexpr char kHelp[] =
+    "Checks Skyloom's set-up in FOLDER (default: the folder skyloom-check is in) without\n"
+    "the game: the folder, Skyloom.xml, one fetch of the weather, and what Skyloom would\n"
+    "make of the reply. It changes nothing and writes no log.\n"
+    "Exit status: 0 when the set-up is right, whatever the weather (a condition Skyloom\n"
+    "has no game weather for included); 1 when something would stop Skyloom; 2 for a\n"
+    "mistake in the command line.\n";
 
 }  // namespace
 
@@ -31,10 +39,15 @@ int main(int argc, char** argv) {
         folderArg = value;
     });
     const std::string mistake = line.Parse(std::vector<std::string>(argv + 1, argv + argc));
-    if (!mistake.empty() || help) {
-        if (!mistake.empty()) std::fprintf(stderr, "skyloom-check: %s\n", mistake.c_str());
+    if (!mistake.empty()) {
+        std::fprintf(stderr, "skyloom-check: %s\n", mistake.c_str());
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
     }
     const bool ownWindow = os::OwnConsoleWindow();
     const std::filesystem::path folder = folderArg ? *folderArg : os::ProgramDirectory();

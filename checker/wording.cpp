@@ -226,11 +226,9 @@ Line ReplyLine(const ReplyFinding& finding) {
     std::string code = "condition " + std::to_string(decision.code);
     if (!decision.description.empty()) code += " (" + decision.description + ")";
     if (decision.weather == kWeatherError)
-        return Problem("reply",
-                       code +
-                           " is not in Skyloom's table: it would leave the game's weather as it is until the "
-                           "service reports one that is.",
-                       "condition " + std::to_string(decision.code) + " is not in Skyloom's table");
+        return Ok("reply", code +
+                               " has no game weather in Skyloom's table: Skyloom would leave the game's weather as it "
+                               "is until the next condition it knows.");
     return Ok("reply", code + ": Skyloom would set the weather to " + decision.weather + ".");
 }
 
@@ -248,6 +246,8 @@ Line ClockLine(const ClockFinding& finding) {
 std::string StoppedSummary(const std::string& stops) { return "Skyloom would not set the weather: " + stops + "."; }
 
 std::string WeatherSummary(const char* weather) {
+    if (weather == kWeatherError)
+        return "The set-up is right. Skyloom would leave the weather as it is until the next condition it knows.";
     return "Skyloom would set the weather to " + std::string(weather) + ".";
 }
 

@@ -16,7 +16,7 @@ Line ReplyLine(const ReplyFinding& finding);
 Line ClockLine(const ClockFinding& finding);
 
 // The report's last line: what stops Skyloom (the stopping line's `stops`),
-// or the weather it would set.
+// or the weather it would set (kWeatherError: that it would leave it as it is).
 std::string StoppedSummary(const std::string& stops);
 std::string WeatherSummary(const char* weather);
 

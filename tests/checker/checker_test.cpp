@@ -277,15 +277,19 @@ TEST_F(CheckerTest, EachRefusalGetsTheMessageThePlugInWouldShow) {
     }
 }
 
-TEST_F(CheckerTest, ACodeOutsideTheTableSetsNothing) {
+// A condition with no game weather is the day's weather, not a fault of
+// the set-up: the check says the set-up is right.
+TEST_F(CheckerTest, ACodeOutsideTheTableIsNoProblemOfTheSetUp) {
     Answer(weather_service::WeatherReply(731));
     check::Report report = Check();
-    EXPECT_EQ(report.exitStatus, 1);
+    EXPECT_EQ(report.exitStatus, 0) << text_;
     EXPECT_EQ(LineOf(report, "reply"),
-              "PROBLEM: condition 731 (" + weather_service::ConditionDescription(731) +
-                  ") is not in Skyloom's table: it would leave the game's weather as it is until the service "
-                  "reports one that is.");
-    EXPECT_EQ(report.summary, "Skyloom would not set the weather: condition 731 is not in Skyloom's table.");
+              "ok: condition 731 (" + weather_service::ConditionDescription(731) +
+                  ") has no game weather in Skyloom's table: Skyloom would leave the game's weather as it is until "
+                  "the next condition it knows.");
+    EXPECT_EQ(report.summary,
+              "The set-up is right. Skyloom would leave the weather as it is until the next condition it knows.");
+    EXPECT_EQ(text_.find("PROBLEM"), std::string::npos) << text_;
 }
 
 TEST_F(CheckerTest, FailedDownloadsSayWhy) {
@@ -528,8 +532,12 @@ TEST(CheckerProgramTest, ChecksTheFolderItIsGivenAndSaysHowItIsUsed) {
                   std::string("skyloom-check: ") + row.mistake + "\nusage: skyloom-check [FOLDER]\n");
         EXPECT_EQ(TempWorkingDirectory::Read("out.txt"), "");
     }
-    EXPECT_EQ(run({"--help"}), 2);
-    EXPECT_EQ(TempWorkingDirectory::Read("err.txt"), "usage: skyloom-check [FOLDER]\n");
+    // Asked, it says how it is used and what its exit status means, and checks nothing.
+    EXPECT_EQ(run({"--help"}), 0);
+    const std::string help = TempWorkingDirectory::Read("out.txt");
+    EXPECT_EQ(help.rfind("usage: skyloom-check [FOLDER]\n", 0), 0u) << help;
+    EXPECT_NE(help.find("Exit status: 0 when the set-up is right"), std::string::npos) << help;
+    EXPECT_EQ(help.find("the game folder"), std::string::npos) << "a check ran:\n" << help;
 }
 
 }  // namespace
