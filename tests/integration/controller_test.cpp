@@ -69,6 +69,8 @@ protected:
 
     static std::vector<std::string> ClockCalls() { return CallsOf({native::kPauseClock, native::kSetClockTime}); }
 
+    void StartWithTheClock(int64_t utc, int32_t offset);
+
     uint32_t now_ = 0;
 };
 
@@ -390,12 +392,18 @@ TEST_F(ControllerTest, TheClockShowsThePlacesLocalTime) {
     }
 }
 
-TEST_F(ControllerTest, TheClockIsSetAgainWhenTheMinuteTurnsAndWhenTheOffsetChanges) {
+// Starts with the place's clock on, at that calendar, and applies a reply
+// with that offset, which takes the clock.
+void ControllerTest::StartWithTheClock(int64_t utc, int32_t offset) {
     Start(PlaceSettings("0", "1"));
-    SkyloomOsSetCalendar(Utc(2026, 6, 21, 12, 0, 50));
-    StoreLatestUtcOffset(7200);
+    SkyloomOsSetCalendar(utc);
+    StoreLatestUtcOffset(offset);
     StoreWeather(kWeatherClouds);
     Frames(1);
+}
+
+TEST_F(ControllerTest, TheClockIsSetAgainWhenTheMinuteTurnsAndWhenTheOffsetChanges) {
+    StartWithTheClock(Utc(2026, 6, 21, 12, 0, 50), 7200);
     EXPECT_EQ(ClockCalls(), (std::vector<std::string>{"pause clock 1", "set clock time 14, 0, 50"}));
     // Ten seconds of frames: nothing until the minute turns, then once.
     hook::ResetRecords();
@@ -431,11 +439,7 @@ TEST_F(ControllerTest, WithoutTheNewSettingsNothingTouchesTheClockOrTheTransitio
 }
 
 TEST_F(ControllerTest, TheChordAndTheControllersEndGiveTheClockBack) {
-    Start(PlaceSettings("0", "1"));
-    SkyloomOsSetCalendar(Utc(2026, 6, 21, 12, 0, 0));
-    StoreLatestUtcOffset(3600);
-    StoreWeather(kWeatherClouds);
-    Frames(1);
+    StartWithTheClock(Utc(2026, 6, 21, 12, 0, 0), 3600);
     ASSERT_TRUE(hook::GetWorld().clockPaused);
     hook::ResetRecords();
     Chord();
