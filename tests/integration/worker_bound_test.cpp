@@ -13,12 +13,12 @@ class WorkerBoundTest : public ServicePluginTest {
 protected:
     void SetUp() override {
         ServicePluginTest::SetUp();
-        SkyloomWinInetIgnoreTimeouts(true);
+        SkyloomWinInetActAsUnderWine(true);
     }
     void TearDown() override {
         service_.ReleaseHeld();
         ServicePluginTest::TearDown();
-        SkyloomWinInetIgnoreTimeouts(false);
+        SkyloomWinInetActAsUnderWine(false);
     }
 
     // A server that reads each request and never answers; with no time-out
