@@ -6,8 +6,8 @@
 #include "common/string_to_int.h"
 #include "common/time_of_day.h"
 #include "virtual_key_names.h"
+#include "weather/download_words.h"
 #include "weather/request_url.h"
-#include "win_api.h"
 
 namespace check {
 namespace {
@@ -107,34 +107,6 @@ std::string Took(double seconds) {
     return took;
 }
 
-// Why a download failed, where WinInet says.
-std::string WhyFailed(const DownloadFailure& failure) {
-    using Step = DownloadFailure::Step;
-    if (failure.step == Step::kTooLong)
-        return "the reply was over " + std::to_string(kDownloadLimit) +
-               " bytes, which is no reply of the weather service (a public network's login page, for instance)";
-    if (failure.step == Step::kGrow) return "there was no memory for the reply";
-    switch (failure.error) {
-        case ERROR_INTERNET_TIMEOUT:
-            return "no answer within the time-out";
-        case ERROR_INTERNET_NAME_NOT_RESOLVED:
-            return "the service's name could not be looked up: no network, or no name server";
-        case ERROR_INTERNET_CANNOT_CONNECT:
-            return "no connection could be made: no network, or a firewall or proxy in the way";
-        case ERROR_INTERNET_CONNECTION_ABORTED:
-        case ERROR_INTERNET_CONNECTION_RESET:
-            return "the connection broke off";
-        case ERROR_HTTP_INVALID_SERVER_RESPONSE:
-            return "the answer was not HTTP";
-        case ERROR_HTTP_REDIRECT_FAILED:
-            return "the answer sent it on too many times";
-    }
-    const char* step = failure.step == Step::kSession ? "starting WinInet"
-                       : failure.step == Step::kOpen  ? "opening the request"
-                                                      : "reading the reply";
-    return std::string(step) + " failed, WinInet error " + std::to_string(failure.error);
-}
-
 }  // namespace
 
 Line FolderLine(const FolderFinding& finding) {
@@ -206,10 +178,12 @@ Line FetchLine(const FetchFinding& finding) {
         case Kind::kFailed:
             break;
     }
-    const std::string why = WhyFailed(finding.failure);
+    // The plug-in's own words for why, which its log shows too.
+    const std::string why = DownloadFailureWords(finding.failure);
     return Problem("fetch",
                    ShownUrl(finding) + " failed after " + Took(finding.seconds) + ": " + why +
-                       ". Skyloom shows nothing then and tries again a minute later.",
+                       ". Skyloom writes why in Skyloom.log, once until a fetch gets a reply again, and tries "
+                       "again every minute.",
                    "no reply from the weather service (" + why + ")");
 }
 

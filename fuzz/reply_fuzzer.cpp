@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsKnownName(LatestWeather())) std::abort();
     const size_t posts = hook::Feed().size();
     if (size > 2000) {
-        // Refused by the download: nothing to report.
+        // Refused by the download: written to the log, never posted.
         if (posts != 0 || LatestWeather() != kWeatherError) std::abort();
     } else if (std::strstr(body.c_str(), "<current>") == nullptr) {
         if (posts != 1 || LatestWeather() != kWeatherError) std::abort();

@@ -11,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -201,6 +203,11 @@ struct Server::State {
     std::condition_variable answersReleased;
     // The client ports of the connections silent on purpose now.
     std::multiset<uint16_t> silentPorts;
+    // Raised by Trickle, which also empties trickleSilentPorts: the ports of
+    // the trickling connections that wait for it.
+    uint64_t trickles = 0;
+    std::condition_variable trickled;
+    std::multiset<uint16_t> trickleSilentPorts;
 
     // Marks the connection from port silent for as long as it lives.
     class Silence {
@@ -314,6 +321,64 @@ struct Server::State {
         --held;
     }
 
+    // Sends bytes one at a time, each once Trickle is called, silent (and
+    // counted so) in between, from the moment the client has every byte
+    // before. Ends early when the server stops or the client leaves.
+    Sent TrickleAll(int client, uint16_t port, const std::string& bytes) {
+        // Whether the client has closed its side or reset the connection;
+        // what it sends meanwhile is read and dropped.
+        auto clientLeft = [client] {
+            char sink[1024];
+            ssize_t got = recv(client, sink, sizeof sink, MSG_DONTWAIT);
+            return got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
+        };
+        for (char byte : bytes) {
+            // A client that left acknowledges nothing more.
+            while (UnacknowledgedBytes(client) > 0) {
+                Wait wait = WaitFor(client, POLLIN, 1);
+                if (wait == Wait::kStopping) return Sent::kStopping;
+                if (wait == Wait::kReady && clientLeft()) return Sent::kAbandoned;
+            }
+            uint64_t seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = trickles;
+                trickleSilentPorts.insert(port);
+            }
+            bool left = false;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    // The time only bounds how late a client's leaving is noticed.
+                    if (trickled.wait_for(lock, std::chrono::milliseconds(20),
+                                          [&] { return trickles != seen || stopping; }))
+                        break;
+                }
+                Wait wait = WaitFor(client, POLLIN, 0);
+                if (wait == Wait::kStopping) break;
+                if (wait == Wait::kReady && clientLeft()) {
+                    left = true;
+                    break;
+                }
+            }
+            bool stop = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                // Trickle took it out already, unless the wait ended otherwise.
+                if (trickles == seen) {
+                    auto at = trickleSilentPorts.find(port);
+                    if (at != trickleSilentPorts.end()) trickleSilentPorts.erase(at);
+                }
+                stop = stopping;
+            }
+            if (stop) return Sent::kStopping;
+            if (left) return Sent::kAbandoned;
+            Sent sent = SendAll(client, std::string(1, byte));
+            if (sent != Sent::kAll) return sent;
+        }
+        return Sent::kAll;
+    }
+
     // Waits while answers are held; false when the server stops first.
     bool AwaitAnswering(uint16_t port) {
         {
@@ -376,7 +441,10 @@ struct Server::State {
         if (!answer) return;
         const Reply& reply = *answer;
         if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
-        Sent sent = SendAll(client, ResponseBytes(reply), reply.dribbleMs);
+        const std::string bytes = ResponseBytes(reply);
+        const size_t atOnce = std::min(reply.trickleFrom, bytes.size());
+        Sent sent = SendAll(client, bytes.substr(0, atOnce), reply.dribbleMs);
+        if (sent == Sent::kAll && atOnce < bytes.size()) sent = TrickleAll(client, port, bytes.substr(atOnce));
         if (sent == Sent::kAbandoned) {
             std::lock_guard<std::mutex> lock(mutex);
             ++abandoned;
@@ -417,6 +485,7 @@ Server::~Server() {
         state_->stopping = true;
     }
     state_->answersReleased.notify_all();
+    state_->trickled.notify_all();
     char stop = 1;
     while (write(state_->wakeWrite, &stop, 1) < 0 && errno == EINTR) {
     }
@@ -461,9 +530,20 @@ void Server::ReleaseAnswers() {
     state_->answersReleased.notify_all();
 }
 
+void Server::Trickle() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        ++state_->trickles;
+        state_->trickleSilentPorts.clear();
+    }
+    state_->trickled.notify_all();
+}
+
 std::vector<uint16_t> Server::SilentClientPorts() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return {state_->silentPorts.begin(), state_->silentPorts.end()};
+    std::vector<uint16_t> ports(state_->silentPorts.begin(), state_->silentPorts.end());
+    ports.insert(ports.end(), state_->trickleSilentPorts.begin(), state_->trickleSilentPorts.end());
+    return ports;
 }
 
 std::string QueryParameter(const Request& request, const std::string& key, bool ignoreCase) {

@@ -55,6 +55,9 @@ struct Reply {
     size_t sendOnly = static_cast<size_t>(-1);  // send at most this many bytes of the response, then end
     End end = End::kClose;                      // how the connection ends once the bytes are sent
     int dribbleMs = 0;                          // send one byte, then wait this long, and so on
+    // From this byte of the response on, one byte at a time, each only when
+    // the test calls Server::Trickle: silent in between, for virtual time.
+    size_t trickleFrom = static_cast<size_t>(-1);
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -89,9 +92,14 @@ public:
     void HoldAnswers();
     void ReleaseAnswers();
 
+    // Each connection trickling its reply (Reply::trickleFrom) sends its
+    // next byte. From the return on, none of them counts as silent until
+    // that byte is on the client's side of the loopback.
+    void Trickle();
+
     // The client ports of the connections silent now because the server was
-    // asked to be: a reply that ends in kHold has sent all it will, or its
-    // answer is held. Such a connection sends nothing more until the test
+    // asked to be: a reply that ends in kHold has sent all it will, its
+    // answer is held, or it trickles and waits for Trickle. Such a connection sends nothing more until the test
     // says so, and every byte it sent was on the client's side of the
     // loopback before it counted here: only then may virtual time move past
     // its client's wait. Any other connection may have an answer on its way.

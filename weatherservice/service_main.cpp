@@ -55,6 +55,8 @@ constexpr Misbehaviour kMisbehaviours[] = {
     {"cut-short", [](Reply& reply) { reply.cutShort = true; }},
     // No status line at all.
     {"garbage", [](Reply& reply) { reply.raw = "SKYLOOM GARBAGE\r\nsecond line\r\n\r\nthird part"; }},
+    // Answers 125 s after the request: past the two minutes a fetch is given.
+    {"late", [](Reply& reply) { reply.delayMs = 125000; }},
     // A redirect that is not to be followed, with a body of its own.
     {"redirect-file",
      [](Reply& reply) {

@@ -3,7 +3,9 @@
 // URL (the one opened, then one for each redirect followed), and the body of
 // the last is pulled by InternetReadFile rather than read ahead. Between reads the
 // transfer stands still (paused, or simply not driven), so the server waits
-// on a full socket as it would for a slow WinInet reader.
+// on a full socket as it would for a slow WinInet reader. A handle closed
+// from another thread while a call uses it ends that call, as Windows
+// documents; it is freed when the last call inside it has left.
 #include <curl/curl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fail_calls.h"
 #include "win_api.h"
@@ -26,10 +29,23 @@ namespace {
 
 enum class Kind { kSession, kRequest };
 
+// Every handle's bookkeeping below (calls inside, closed, children) is
+// guarded by this one lock, held only for moments, never across a wait.
+std::mutex handlesMutex;
+
 struct Handle {
     explicit Handle(Kind kind) : kind(kind) {}
     Kind kind;
+    // Calls inside the handle now; a closed handle is freed when the last leaves.
+    int callsInside = 0;
+    bool closed = false;
+    // Set by the close, for a call inside to end on.
+    std::atomic<bool> cancelled{false};
+    // The multi handle a call inside waits on, for the close to wake it.
+    CURLM* waitingOn = nullptr;
 };
+
+struct Request;
 
 // Milliseconds a wait for the server may last; 0 is none, as under Wine,
 // which applies no time-out of its own.
@@ -44,6 +60,9 @@ struct Session : Handle {
     std::string agent;
     bool hasAgent = false;
     Timeouts timeouts;
+    // Its requests not yet closed: closing the session closes them, as
+    // Wine's WinInet does.
+    std::vector<Request*> children;
 };
 
 // The caller's buffer for the length of one InternetReadFile.
@@ -104,6 +123,8 @@ struct Transfer {
     bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
+    // Ended by a close of the handle its call was made on.
+    bool cancelled = false;
 };
 
 // A request handle: the multi handle its transfers run on, and the transfer
@@ -117,10 +138,12 @@ struct Request : Handle {
     CURLM* multi = nullptr;
     Timeouts timeouts;
     std::unique_ptr<Transfer> transfer;
+    Session* parent = nullptr;  // until either is closed
 };
 
-// Set by a host that wants Wine's WinInet, which applies no time-out.
-std::atomic<bool> ignoreTimeouts{false};
+// Set by a host that wants Wine's WinInet, which applies no time-out and
+// lets a call go on when its handle is closed from another thread.
+std::atomic<bool> asUnderWine{false};
 
 std::once_flag curlInitOnce;
 bool curlReady = false;
@@ -264,12 +287,14 @@ void Drive(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
 // bytes than announced, or a close inside a chunk) is what WinInet returns
 // as the whole reply.
 bool EndedWell(const Transfer* transfer) {
+    if (transfer->cancelled) return false;
     return transfer->result == CURLE_OK || (transfer->result == CURLE_PARTIAL_FILE && transfer->headersDone);
 }
 
 // What WinInet says, through GetLastError, of a transfer that did not end well.
-DWORD ErrorOf(CURLcode result) {
-    switch (result) {
+DWORD ErrorOf(const Transfer* transfer) {
+    if (transfer->cancelled) return ERROR_INTERNET_OPERATION_CANCELLED;
+    switch (transfer->result) {
         case CURLE_OPERATION_TIMEDOUT:
             return ERROR_INTERNET_TIMEOUT;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -309,14 +334,15 @@ HINTERNET FailHandle(DWORD error) {
 // the server. The send time-out is kept but never runs: a request of ours is
 // one small GET, which the socket takes whole at once.
 DWORD CurrentLimit(const Transfer* transfer) {
-    if (ignoreTimeouts.load()) return 0;
+    if (asUnderWine.load()) return 0;
     return transfer->connected ? transfer->timeouts->receive : transfer->timeouts->connect;
 }
 
 // Drives the transfer until satisfied or done. A wait in which the server
 // sends nothing for longer than the time-out of its stage ends the transfer
-// as failed: Windows documents a time-out as failing the call.
-void Await(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
+// as failed: Windows documents a time-out as failing the call. So does a
+// close of `used`, the handle the call is made on, from another thread.
+void Await(Transfer* transfer, bool (*satisfied)(const Transfer*), const Handle* used) {
     // Known as pending from before the time-out's first tick is read to
     // after its last, so that a host never moves virtual time past a wait it
     // cannot see.
@@ -328,6 +354,11 @@ void Await(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
     DWORD since = GetTickCount();
     DWORD limit = CurrentLimit(transfer);
     while (!transfer->done && !satisfied(transfer)) {
+        if (used->cancelled.load() && !asUnderWine.load()) {
+            transfer->done = true;
+            transfer->cancelled = true;
+            break;
+        }
         transfer->progressed = false;
         Drive(transfer, satisfied);
         uint64_t received = SocketBytesReceived(transfer->socket);
@@ -405,6 +436,57 @@ bool Start(Transfer* transfer, const Session* session) {
     return true;
 }
 
+void Destroy(Handle* handle) {
+    if (handle->kind == Kind::kSession)
+        delete static_cast<Session*>(handle);
+    else
+        delete static_cast<Request*>(handle);
+}
+
+// A call comes into the handle; false when it is closed already (freed
+// handles are the caller's fault, as a stale handle is on Windows).
+bool Enter(Handle* handle) {
+    std::lock_guard<std::mutex> lock(handlesMutex);
+    if (handle->closed) return false;
+    ++handle->callsInside;
+    return true;
+}
+
+// The call leaves; the last to leave a closed handle frees it.
+void Leave(Handle* handle) {
+    bool free = false;
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex);
+        handle->waitingOn = nullptr;
+        free = --handle->callsInside == 0 && handle->closed;
+    }
+    if (free) Destroy(handle);
+}
+
+// Leaves the handle at the end of the call's scope.
+struct Inside {
+    explicit Inside(Handle* handle) : handle(handle) {}
+    Handle* handle;
+    ~Inside() { Leave(handle); }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+};
+
+// The call inside the handle, if any, waits on multi from now on.
+void WaitOn(Handle* handle, CURLM* multi) {
+    std::lock_guard<std::mutex> lock(handlesMutex);
+    handle->waitingOn = multi;
+}
+
+// Marks the handle closed and wakes a call inside it, which ends at once;
+// true when no call is inside and it can go now. handlesMutex held.
+bool CloseLocked(Handle* handle) {
+    handle->closed = true;
+    handle->cancelled.store(true);
+    if (handle->waitingOn != nullptr) curl_multi_wakeup(handle->waitingOn);
+    return handle->callsInside == 0;
+}
+
 size_t TakePending(Transfer* transfer, char* buffer, size_t size) {
     size_t taken = std::min(size, transfer->pending.size() - transfer->pendingOffset);
     std::memcpy(buffer, transfer->pending.data() + transfer->pendingOffset, taken);
@@ -435,13 +517,18 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD, LPCSTR, LPCSTR, DWORD) {
 extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCSTR, DWORD, DWORD, DWORD_PTR) {
     if (FailThisCall(FailPoint::kInternetOpenUrl)) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
     auto* session = static_cast<Session*>(sessionHandle);
-    if (session == nullptr || session->kind != Kind::kSession) return FailHandle(ERROR_INVALID_HANDLE);
+    if (session == nullptr || session->kind != Kind::kSession || !Enter(session))
+        return FailHandle(ERROR_INVALID_HANDLE);
+    // Declared first, so the session forgets its multi handle before it goes.
+    std::unique_ptr<Request> request;
+    Inside inside{session};
     if (url == nullptr) return FailHandle(ERROR_INVALID_PARAMETER);
-    std::unique_ptr<Request> request(new (std::nothrow) Request);
+    request.reset(new (std::nothrow) Request);
     if (request == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
     request->timeouts = session->timeouts;
     request->multi = curl_multi_init();
     if (request->multi == nullptr) return FailHandle(ERROR_INTERNET_INTERNAL_ERROR);
+    WaitOn(session, request->multi);
     // Until the response has begun, so that failing to connect, or a broken
     // redirect, shows here. Body arriving meanwhile pauses the transfer (no
     // reader yet).
@@ -452,7 +539,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
         if (transfer == nullptr) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
         if (!Start(transfer.get(), session))
             return FailHandle(redirects == 0 ? ERROR_INTERNET_INTERNAL_ERROR : ERROR_HTTP_REDIRECT_FAILED);
-        Await(transfer.get(), begun);
+        Await(transfer.get(), begun, session);
         if (transfer->redirectTo.empty()) {
             request->transfer = std::move(transfer);
             break;
@@ -461,7 +548,14 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET sessionHandle, LPCSTR url, LPCST
         next = transfer->redirectTo;
     }
     const Transfer& response = *request->transfer;
-    if (response.done && !EndedWell(&response)) return FailHandle(ErrorOf(response.result));
+    if (response.done && !EndedWell(&response)) return FailHandle(ErrorOf(&response));
+    std::lock_guard<std::mutex> lock(handlesMutex);
+    // A session closed meanwhile gives no request: the open counts as
+    // cancelled even when its response came first (Wine's returns a handle
+    // that is closed already).
+    if (session->closed) return FailHandle(ERROR_INTERNET_OPERATION_CANCELLED);
+    request->parent = session;
+    session->children.push_back(request.get());
     return request.release();
 }
 
@@ -469,7 +563,8 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     auto* request = static_cast<Request*>(file);
     if (bytesRead != nullptr) *bytesRead = 0;
     if (FailThisCall(FailPoint::kInternetReadFile)) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
-    if (request == nullptr || request->kind != Kind::kRequest) return Fail(ERROR_INVALID_HANDLE);
+    if (request == nullptr || request->kind != Kind::kRequest || !Enter(request)) return Fail(ERROR_INVALID_HANDLE);
+    Inside inside{request};
     if (bytesRead == nullptr || (buffer == nullptr && bytesToRead != 0)) return Fail(ERROR_INVALID_PARAMETER);
     if (bytesToRead == 0) return TRUE;
     Transfer* transfer = request->transfer.get();
@@ -480,22 +575,25 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     }
     ReadBuffer read{out, bytesToRead, 0};
     transfer->reader = &read;
+    WaitOn(request, request->multi);
     if (transfer->paused) {
         transfer->paused = false;
         // Hands over what curl kept at the pause, before this returns.
         curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
     }
-    Await(transfer, [](const Transfer* t) { return t->reader->filled > 0; });
+    Await(
+        transfer, [](const Transfer* t) { return t->reader->filled > 0; }, request);
     transfer->reader = nullptr;
     *bytesRead = static_cast<DWORD>(read.filled);
     if (read.filled > 0 || EndedWell(transfer)) return TRUE;
-    return Fail(ErrorOf(transfer->result));
+    return Fail(ErrorOf(transfer));
 }
 
 extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength) {
     if (FailThisCall(FailPoint::kInternetSetOption)) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     auto* any = static_cast<Handle*>(handle);
-    if (any == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (any == nullptr || !Enter(any)) return Fail(ERROR_INVALID_HANDLE);
+    Inside inside{any};
     if (buffer == nullptr || bufferLength != sizeof(DWORD)) return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
     Timeouts& timeouts =
         any->kind == Kind::kSession ? static_cast<Session*>(any)->timeouts : static_cast<Request*>(any)->timeouts;
@@ -521,13 +619,27 @@ extern "C" BOOL InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID buffer
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
     auto* any = static_cast<Handle*>(handle);
     if (any == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (any->kind == Kind::kSession)
-        delete static_cast<Session*>(any);
-    else
-        delete static_cast<Request*>(any);
+    std::vector<Handle*> freed;
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex);
+        // Closed already, a call still inside: closing twice is the caller's fault.
+        if (any->closed) return Fail(ERROR_INVALID_HANDLE);
+        if (any->kind == Kind::kSession) {
+            for (Request* child : static_cast<Session*>(any)->children) {
+                child->parent = nullptr;
+                if (CloseLocked(child)) freed.push_back(child);
+            }
+            static_cast<Session*>(any)->children.clear();
+        } else if (Session* parent = static_cast<Request*>(any)->parent) {
+            std::erase(parent->children, static_cast<Request*>(any));
+            static_cast<Request*>(any)->parent = nullptr;
+        }
+        if (CloseLocked(any)) freed.push_back(any);
+    }
+    for (Handle* gone : freed) Destroy(gone);
     // A close asked to fail says so, but the handle is gone all the same:
     // there is nothing a caller could do with it.
     return FailThisCall(FailPoint::kInternetCloseHandle) ? Fail(ERROR_INTERNET_INTERNAL_ERROR) : TRUE;
 }
 
-extern "C" void SkyloomWinInetIgnoreTimeouts(bool ignore) { ignoreTimeouts.store(ignore); }
+extern "C" void SkyloomWinInetActAsUnderWine(bool asWine) { asUnderWine.store(asWine); }

@@ -18,7 +18,9 @@
 // slow the machine.
 extern "C" SKYLOOM_WININET_API int SkyloomWinInetPendingDownloads(uint16_t* stalledPorts, int capacity, int* stalled);
 
-// From now on every wait lasts until the server sends or closes, whatever
-// time-outs the caller set, as under Wine, whose WinInet applies none; false
-// goes back to WinInet's own behaviour.
-extern "C" SKYLOOM_WININET_API void SkyloomWinInetIgnoreTimeouts(bool ignore);
+// From now on the stand-in does what Wine's WinInet does (measured under
+// Wine 8): every wait lasts until the server sends or closes, whatever
+// time-outs the caller set, and a call goes on when another thread closes
+// its handle (the handle is freed when the call leaves). false goes back to
+// what Windows documents.
+extern "C" SKYLOOM_WININET_API void SkyloomWinInetActAsUnderWine(bool asWine);

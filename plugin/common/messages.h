@@ -54,7 +54,27 @@
     X(kCodeNotNumberEnd, ")")                                                                                        \
     /* A fetch that ended on an exception of its own, with its text or without. */                                  \
     X(kFetchFailed, "The weather fetch failed: ")                                                                    \
-    X(kFetchFailedUnknown, "The weather fetch failed for an unknown reason")
+    X(kFetchFailedUnknown, "The weather fetch failed for an unknown reason")                                         \
+    /* A failed download, in the log once a run of failures, and in skyloom-check: the first piece, why it failed, */\
+    /* then the last piece. */                                                                                       \
+    X(kDownloadFailed, "the weather service could not be reached: ")                                                 \
+    X(kDownloadRetried, "; Skyloom tries again every minute")                                                        \
+    /* Why a download failed: one of these, or the step and WinInet's error number. */                              \
+    X(kWhyTimeout, "no answer within the time-out")                                                                  \
+    X(kWhyGivenUp, "no whole answer within two minutes, so Skyloom gave up on it")                                   \
+    X(kWhyNameNotResolved, "the service's name could not be looked up: no network, or no name server")             \
+    X(kWhyCannotConnect, "no connection could be made: no network, or a firewall or proxy in the way")              \
+    X(kWhyBrokeOff, "the connection broke off")                                                                      \
+    X(kWhyNotHttp, "the answer was not HTTP")                                                                        \
+    X(kWhyRedirectLoop, "the answer sent it on too many times")                                                      \
+    X(kWhyNoMemory, "there was no memory for the reply")                                                             \
+    X(kWhyTooLong, "the reply was over ")                                                                            \
+    X(kWhyTooLongEnd, " bytes, which is no reply of the weather service (a public network's login page, for "       \
+                      "instance)")                                                                                   \
+    X(kWhyStartingWinInet, "starting WinInet")                                                                       \
+    X(kWhyOpeningRequest, "opening the request")                                                                     \
+    X(kWhyReadingReply, "reading the reply")                                                                         \
+    X(kWhyWinInetError, " failed, WinInet error ")
 // clang-format on
 
 namespace message {

@@ -97,6 +97,9 @@ void ControllerLoop() {
                 lastPollTick = now;
                 PollToggleChord(now);
             }
+            // A late fetch is given up whether enabled or not: switching off
+            // leaves no worker held for longer.
+            GiveUpLateFetches(now);
             // A throttled pass still starts a due fetch; a disabled one does neither.
             if (enabled) {
                 if (polling) {

@@ -14,31 +14,65 @@ uint32_t lastFetchStart = 0;
 
 std::atomic<int> liveWorkers{0};
 
+// A worker's place: what the script fiber knows of it, and the guard through
+// which it gives the fetch up. A place is taken before its worker starts
+// and left by the worker just before the live count drops, so while fewer
+// than kMaxLiveWorkers live, one is free.
+struct WorkerPlace {
+    std::atomic<bool> taken{false};
+    // Written before the worker starts, read by it.
+    HMODULE module = nullptr;
+    DownloadGuard guard;
+    // Script fiber only: the start's tick, and whether the fetch is still to
+    // be given up when late.
+    uint32_t start = 0;
+    bool watched = false;
+};
+WorkerPlace places[kMaxLiveWorkers];
+
 // Runs one fetch, then drops the reference on the plug-in that its starter
-// took and handed over as the argument: the library stays loaded, even
+// took and handed over in its place: the library stays loaded, even
 // through an unload by the game, until no worker is left inside it.
-unsigned __stdcall FetchWorkerThread(void* module) {
-    FetchWorker();
+unsigned __stdcall FetchWorkerThread(void* argument) {
+    auto* place = static_cast<WorkerPlace*>(argument);
+    HMODULE module = place->module;
+    FetchWorker(&place->guard);
+    place->taken.store(false, std::memory_order_release);
     liveWorkers.fetch_sub(1);
-    FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+    FreeLibraryAndExitThread(module, 0);
 }
 
-void StartFetchWorker() {
+WorkerPlace* FreePlace() {
+    for (WorkerPlace& place : places)
+        if (!place.taken.load(std::memory_order_acquire)) return &place;
+    return nullptr;
+}
+
+void StartFetchWorker(uint32_t now) {
     // Only the script fiber starts workers, so the count cannot rise past
     // the bound between this test and the increment below.
     if (liveWorkers.load() >= kMaxLiveWorkers) return;
+    WorkerPlace* place = FreePlace();
+    if (place == nullptr) return;
     // Taken here, before the thread exists, so no unload can slip in before it.
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&FetchWorkerThread),
                             &module))
         return;
+    // Its last worker left it (the acquire above), so nothing else uses it.
+    place->taken.store(true, std::memory_order_relaxed);
+    place->module = module;
+    place->guard.Reset();
     liveWorkers.fetch_add(1);
-    uintptr_t thread = _beginthreadex(nullptr, 0, FetchWorkerThread, module, 0, nullptr);
+    uintptr_t thread = _beginthreadex(nullptr, 0, FetchWorkerThread, place, 0, nullptr);
     if (thread == 0) {
+        place->taken.store(false, std::memory_order_relaxed);
         liveWorkers.fetch_sub(1);
         FreeLibrary(module);
         return;
     }
+    place->start = now;
+    place->watched = true;
     CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
 
@@ -55,7 +89,16 @@ void RunFetchCheck(uint32_t now) {
     // in every pass.
     if (now - lastFetchStart < kFetchPeriodMs) return;
     lastFetchStart = now;
-    StartFetchWorker();
+    StartFetchWorker(now);
+}
+
+void GiveUpLateFetches(uint32_t now) {
+    for (WorkerPlace& place : places) {
+        if (!place.watched || now - place.start < kFetchLimitMs) continue;
+        place.watched = false;
+        // A worker that has left its place ended in time: nothing to give up.
+        if (place.taken.load(std::memory_order_acquire)) place.guard.GiveUp();
+    }
 }
 
 uint32_t LastFetchStart() { return lastFetchStart; }
@@ -63,4 +106,11 @@ uint32_t LastFetchStart() { return lastFetchStart; }
 void ResetFetchSchedule() {
     lastFetchStart = 0;
     liveWorkers.store(0);
+    for (WorkerPlace& place : places) {
+        place.taken.store(false);
+        place.module = nullptr;
+        place.guard.Reset();
+        place.start = 0;
+        place.watched = false;
+    }
 }

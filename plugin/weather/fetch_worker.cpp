@@ -13,6 +13,7 @@
 #include "log/checkpoint.h"
 #include "log/log.h"
 #include "settings/settings.h"
+#include "weather/download_words.h"
 #include "weather/http_download.h"
 #include "weather/reply_decision.h"
 #include "weather/request_url.h"
@@ -23,6 +24,11 @@ std::atomic<WeatherName> latestWeather{kWeatherError};
 std::atomic<int32_t> latestUtcOffset{kUtcOffsetUnknown};
 // True until the first worker of this run logs the request URL.
 std::atomic<bool> urlLogPending{true};
+// Whether the download that ended last failed. Its one owner for all the
+// workers, however they overlap: the first failure after a download that
+// worked, or of the run, turns it on and writes the line; the rest of the
+// run of failures finds it on and writes nothing.
+std::atomic<bool> downloadsFailing{false};
 
 struct FreeDeleter {
     void operator()(char* block) const { std::free(block); }
@@ -34,14 +40,20 @@ void Report(const std::string& message) {
     ShowFeedNotification(message.c_str(), true);
 }
 
-void Fetch() {
+void Fetch(DownloadGuard* guard) {
     auto url = WeatherRequestUrl();
     CHECKPOINT(record::kRequestBuilt);
     uint64_t length = 0;
-    ReplyBuffer reply(HttpDownload(url.get(), &length));
+    DownloadFailure failure;
+    ReplyBuffer reply(HttpDownload(url.get(), &length, &failure, guard));
     CHECKPOINT(record::kDownloadEnded);
-    // A failed download is not reported: the next scheduled fetch retries.
-    if (!reply) return;
+    // Logged once a run of failures, never posted: the next scheduled fetch
+    // retries, and a player who finds the weather stuck finds why in the log.
+    if (!reply) {
+        if (!downloadsFailing.exchange(true)) LogLine(DownloadFailedLine(failure));
+        return;
+    }
+    downloadsFailing.store(false);
     if (WeatherSettings.logUrlAndResponse) {
         if (urlLogPending.exchange(false)) LogLine(url.get());
         LogLine(reply.get());
@@ -86,12 +98,13 @@ void ResetFetchWorker() {
     latestWeather.store(kWeatherError);
     latestUtcOffset.store(kUtcOffsetUnknown);
     urlLogPending.store(true);
+    downloadsFailing.store(false);
 }
 
-void FetchWorker() {
+void FetchWorker(DownloadGuard* guard) {
     // Nothing may escape a worker thread: it would end the game.
     try {
-        Fetch();
+        Fetch(guard);
     } catch (const std::exception& error) {
         Report(message::kFetchFailed + std::string(error.what()));
     } catch (...) {

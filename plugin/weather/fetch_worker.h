@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/weather_names.h"
+#include "weather/http_download.h"
 #include "weather/reply_decision.h"
 
 // The name the fetches stored last: the sentinel kWeatherError until one
@@ -26,13 +27,16 @@ void StoreLatestUtcOffset(int32_t seconds);
 bool UrlLogPending();
 
 // The workers' shared records as a fresh load has them: no weather fetched,
-// no offset known, the URL line to come. No worker may be running.
+// no offset known, the URL line to come, no failed download behind. No
+// worker may be running.
 void ResetFetchWorker();
 
 // Builds the request URL from WeatherSettings, downloads the reply, and
 // either stores the mapped weather type (StoreLatestWeather) or logs and
 // posts what the service refused or what could not be read in its reply. A
-// failed download is reported to nobody: the next scheduled fetch is the
-// retry. Runs on a worker thread, which the schedule holds the module loaded
-// around; nothing escapes it.
-void FetchWorker();
+// failed download (one given up through guard too) is logged with why, once
+// a run of failures: the first after a download that worked, or of the run,
+// writes the line, the rest nothing; nothing is posted, and the next
+// scheduled fetch is the retry. Runs on a worker thread, which the schedule
+// holds the module loaded around; nothing escapes it.
+void FetchWorker(DownloadGuard* guard = nullptr);

@@ -316,8 +316,8 @@ TEST_F(CheckerTest, FailedDownloadsSayWhy) {
         const std::string fetch = LineOf(report, "fetch");
         EXPECT_NE(fetch.find(std::string(" failed after ")), std::string::npos) << fetch;
         EXPECT_NE(fetch.find(std::string(": ") + row.why +
-                             ". Skyloom shows nothing then and tries again a minute "
-                             "later."),
+                             ". Skyloom writes why in Skyloom.log, once until a fetch gets a reply "
+                             "again, and tries again every minute."),
                   std::string::npos)
             << fetch;
         EXPECT_EQ(LineOf(report, "reply"), "PROBLEM: none came.");

@@ -24,12 +24,16 @@ std::string Settings(const std::string& enabled = "1", const std::string& holdKe
 
 class ControllerTest : public LinkedPluginTest {
 protected:
-    // Loads with settings and runs the first frame at tick.
+    // Loads with settings and runs the first frame at tick. The fetch that
+    // frame starts fails at the closed port and writes why: it is waited
+    // for and its line dropped, so that the log holds the controller's own.
     void Start(const std::string& settings, uint32_t tick = 100000) {
         WriteFile("Skyloom.xml", settings);
         Load();
         now_ = tick;
         Frame(now_);
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+        std::filesystem::remove("Skyloom.log");
     }
 
     // Frames of 16 ms, each one polled.

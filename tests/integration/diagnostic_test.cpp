@@ -86,7 +86,11 @@ TEST_F(DiagnosticTest, FetchesThatGoWrongStopTheirRecordsWhereTheyEnd) {
         Reply reply;
         Lines records;
     } rows[] = {
-        {"failed download", Reply{200, std::string(3000, 'x')}, {"205", "208"}},
+        {"failed download",
+         Reply{200, std::string(3000, 'x')},
+         {"205", "208",
+          "the weather service could not be reached: the reply was over 2000 bytes, which is no reply of the weather "
+          "service (a public network's login page, for instance); Skyloom tries again every minute"}},
         {"error reply", weather_service::CityNotFoundReply(), {"205", "208", "openweathermap.org error 404"}},
         {"code outside the table", weather_service::WeatherReply(999), kFetched},
     };

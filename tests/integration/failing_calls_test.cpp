@@ -1,8 +1,9 @@
 // Every call of one fetch that can fail, failed in turn: the first, then the
 // second, ... once, and then from there on for good, as SQLite walks its
 // system calls. Each failure costs exactly what its row of the table says:
-// a failed download leaves the weather, the feed and the log alone, and a
-// failure taken for a success shows as a row that differs. Whatever fails,
+// a worker that cannot start leaves the weather, the feed and the log alone,
+// a failed download leaves the weather and the feed alone and writes why,
+// and a failure taken for a success shows as a row that differs. Whatever fails,
 // the game goes on, the next minute's fetch works, no reference on the
 // library stays behind, and under ASan nothing leaks.
 #include <cstdio>
@@ -68,7 +69,8 @@ protected:
 // What a failure of one call must cost the first minute, as the player
 // and the log see it.
 enum class Cost {
-    kTheFetch,        // no weather, no post, no line: a failed download stays silent
+    kTheFetch,        // no weather, no post, no line: no worker ran, or its line was lost too
+    kTheDownload,     // no weather, no post; the row's line says why
     kNothing,         // RAIN applied, posted, both lines written
     kTheFetchedLine,  // RAIN applied and posted; the fetch's line lost
     kTheSetLine,      // RAIN applied and posted; the apply's line lost
@@ -77,25 +79,33 @@ enum class Cost {
 
 // Every call of the walk, in the order the clean minute makes them, and what
 // failing it once, or from it on, must cost.
+// A failed download's line: the call failed once, and the log works. From
+// there on, the log's own open fails too, and the line is lost with the
+// fetch (kTheFetch).
 struct Expected {
     const char* call;
     Cost once;
     Cost fromThereOn;
+    const char* why = "";  // kTheDownload: why the line says it failed
 };
+constexpr char kStarting[] = "starting WinInet failed, WinInet error 12004";
+constexpr char kOpening[] = "opening the request failed, WinInet error 12004";
+constexpr char kNoMemory[] = "there was no memory for the reply";
+constexpr char kReading[] = "reading the reply failed, WinInet error 12004";
 constexpr Expected kCosts[] = {
     {"GetModuleHandleExA", Cost::kTheFetch, Cost::kTheFetch},
     {"_beginthreadex", Cost::kTheFetch, Cost::kTheFetch},
-    {"InternetOpenA", Cost::kTheFetch, Cost::kTheFetch},
+    {"InternetOpenA", Cost::kTheDownload, Cost::kTheFetch, kStarting},
     // A refused time-out still downloads, with the library's own.
     {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
     {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
     {"InternetSetOptionA", Cost::kNothing, Cost::kTheFetch},
-    {"InternetOpenUrlA", Cost::kTheFetch, Cost::kTheFetch},
-    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
-    {"InternetReadFile", Cost::kTheFetch, Cost::kTheFetch},
-    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
-    {"InternetReadFile", Cost::kTheFetch, Cost::kTheFetch},
-    {"realloc", Cost::kTheFetch, Cost::kTheFetch},
+    {"InternetOpenUrlA", Cost::kTheDownload, Cost::kTheFetch, kOpening},
+    {"realloc", Cost::kTheDownload, Cost::kTheFetch, kNoMemory},
+    {"InternetReadFile", Cost::kTheDownload, Cost::kTheFetch, kReading},
+    {"realloc", Cost::kTheDownload, Cost::kTheFetch, kNoMemory},
+    {"InternetReadFile", Cost::kTheDownload, Cost::kTheFetch, kReading},
+    {"realloc", Cost::kTheDownload, Cost::kTheFetch, kNoMemory},
     // The reply is whole before the handles close; a failed close loses
     // nothing, but from there on the log's opens fail too.
     {"InternetCloseHandle", Cost::kNothing, Cost::kBothLines},
@@ -107,10 +117,15 @@ constexpr Expected kCosts[] = {
 };
 
 // The first minute that cost.
-Minute Costing(Cost cost) {
+Minute Costing(Cost cost, const char* why) {
     const std::string fetched = "Successfully retrieved and parsed weather: RAIN", set = "Set weather to RAIN";
     Minute minute;
     if (cost == Cost::kTheFetch) return minute;
+    if (cost == Cost::kTheDownload) {
+        minute.log = {std::string("the weather service could not be reached: ") + why +
+                      "; Skyloom tries again every minute"};
+        return minute;
+    }
     minute.weather = "RAIN";
     minute.feed = {set};
     if (cost == Cost::kNothing || cost == Cost::kTheSetLine) minute.log.push_back(fetched);
@@ -121,7 +136,7 @@ Minute Costing(Cost cost) {
 TEST_F(FailingCallsTest, EveryCallOfAFetchFailedInTurnCostsWhatItsRowSays) {
     const Minute clean = FirstMinute(0, false);
     UnloadCompletely();
-    const Minute whole = Costing(Cost::kNothing);
+    const Minute whole = Costing(Cost::kNothing, "");
     EXPECT_EQ(clean.weather, whole.weather);
     EXPECT_EQ(clean.log, whole.log);
     // Starting the worker, the download's five kinds of call and its heap,
@@ -138,7 +153,8 @@ TEST_F(FailingCallsTest, EveryCallOfAFetchFailedInTurnCostsWhatItsRowSays) {
             const Minute minute = FirstMinute(static_cast<int>(n), persistent);
             ASSERT_GE(minute.calls.size(), n);
             EXPECT_EQ(minute.calls[n - 1], clean.calls[n - 1]) << "the same calls in the same order";
-            const Minute expected = Costing(persistent ? kCosts[n - 1].fromThereOn : kCosts[n - 1].once);
+            const Expected& costs = kCosts[n - 1];
+            const Minute expected = Costing(persistent ? costs.fromThereOn : costs.once, costs.why);
             EXPECT_EQ(minute.weather, expected.weather);
             EXPECT_EQ(minute.feed, expected.feed);
             EXPECT_EQ(minute.log, expected.log);

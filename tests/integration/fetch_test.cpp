@@ -103,33 +103,49 @@ Reply ResetMidway(Reply reply) {
     return reply;
 }
 
-TEST_F(FetchTest, FailedDownloadsLeaveNoTraceAndTheUrlLineForLater) {
+TEST_F(FetchTest, AFailedDownloadIsLoggedOnceARunOfFailuresAndLeavesTheUrlLineForLater) {
     struct Row {
         const char* name;
         Reply reply;
+        std::string why;
     } rows[] = {
-        {"connection reset midway", ResetMidway(weather_service::WeatherReply(500))},
-        {"2001 bytes", Reply{200, std::string(2001, ' ')}},
+        {"connection reset midway", ResetMidway(weather_service::WeatherReply(500)), "the connection broke off"},
+        {"2001 bytes", Reply{200, std::string(2001, ' ')},
+         "the reply was over 2000 bytes, which is no reply of the weather service (a public network's login page, "
+         "for instance)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const std::string line =
+            "the weather service could not be reached: " + row.why + "; Skyloom tries again every minute";
+        // The run's first fetch fails: one line, nothing posted or applied;
+        // the two failures after it in a row write nothing more.
+        const int before = Requests();
         Answer(row.reply);
         Start(100000);
-        Pass(now_ + 16);
-        EXPECT_GE(Requests(), 1);
-        EXPECT_TRUE(LogMessages().empty());
+        RunUntil(220016);
+        EXPECT_EQ(Requests() - before, 3);
+        EXPECT_EQ(LogMessages(), std::vector<std::string>{line});
         EXPECT_TRUE(hook::Feed().empty());
         EXPECT_TRUE(hook::GetWorld().persistentWeather.empty());
 
-        // The next fetch that gets a reply is the first to log the URL.
+        // The next fetch that gets a reply is the first to log the URL; a
+        // failure after it is written again.
         Answer(801);
-        RunUntil(160000);
+        RunUntil(280016);
+        Answer(row.reply);
+        RunUntil(340016);
         auto log = LogMessages();
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log[0], kUrl);
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[1], kUrl);
+        EXPECT_EQ(log.back(), line);
+        EXPECT_EQ(Count(log, line), 2);
+        EXPECT_EQ(hook::GetWorld().persistentWeather, "CLOUDS");
         Unload();
         ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
         WriteFile("Skyloom.log", "");
+        hook::ResetRecords();
+        hook::ResetWorld();
     }
 }
 

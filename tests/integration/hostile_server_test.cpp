@@ -1,7 +1,7 @@
 // The plug-in against a weather service that misbehaves on the wire, as
 // hotel Wi-Fi, captive portals and broken proxies do: every fetch ends, what
-// the player sees is what WinInet would show, the frames never wait, and the
-// threads stay bounded. Time is virtual: the stand-in WinInet counts its
+// the player sees is what WinInet would show, a failed download writes why
+// in the log, the frames never wait, and the threads stay bounded. Time is virtual: the stand-in WinInet counts its
 // time-outs on the tick the test drives.
 #include "expected_request.h"
 #include "service_harness.h"
@@ -43,7 +43,13 @@ struct Case {
     Reply reply;
     bool stalls;  // ends only by the stand-in's time-out, on the tick
     Seen seen;
+    const char* why = nullptr;  // a failed download: why its log line says
 };
+
+std::string FailedLine(const std::string& why) {
+    return "the weather service could not be reached: " + why + "; Skyloom tries again every minute";
+}
+constexpr char kTimedOut[] = "no answer within the time-out";
 
 std::string Returned(const std::string& text) {
     return std::string(kDomain) + " did not return weather data. Returned string: " + text;
@@ -114,15 +120,20 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
     const std::string longLine = "X-Padding: " + std::string(200 * 1024, 'p') + "\r\n";
     const std::string withNul = std::string("abc\0<current>", 14) + kWeather;
     const std::vector<Case> cases = {
-        {"accepts, reads the request, never answers", Raw(Head(10) + "0123456789", 0, Reply::End::kHold), true, {}},
+        {"accepts, reads the request, never answers",
+         Raw(Head(10) + "0123456789", 0, Reply::End::kHold),
+         true,
+         {},
+         kTimedOut},
         {"sends its headers, then stalls",
          Raw(Head(100) + std::string(100, 'x'), Head(100).size(), Reply::End::kHold),
          true,
-         {}},
-        {"sends a chunk, then stalls", Raw(chunked, std::string::npos, Reply::End::kHold), true, {}},
+         {},
+         kTimedOut},
+        {"sends a chunk, then stalls", Raw(chunked, std::string::npos, Reply::End::kHold), true, {}, kTimedOut},
         {"one byte at a time", dribble, false, {"RAIN", "Set weather to RAIN"}},
         // The stand-in stops after 30 redirects; Wine's WinInet follows for ever.
-        {"a redirect to itself", Redirect(kUrl), false, {}},
+        {"a redirect to itself", Redirect(kUrl), false, {}, "the answer sent it on too many times"},
         // WinInet returns the bytes that came as the whole reply.
         {"Content-Length larger than what comes",
          Raw(Head(half.size() + 500) + half),
@@ -130,12 +141,18 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
          {"", std::string(kDomain) + " returned weather data without a condition code. Returned string: " + half}},
         // WinInet takes the first line for the status line and the rest for the body.
         {"a garbage status line", Raw("SKYLOOM GARBAGE\r\nnot weather"), false, {"", Returned("not weather")}},
-        {"a 10 MB body", Reply(200, std::string(10 << 20, 'w')), false, {}},
+        {"a 10 MB body",
+         Reply(200, std::string(10 << 20, 'w')),
+         false,
+         {},
+         "the reply was over 2000 bytes, which is no reply of the weather service (a public network's login page, "
+         "for instance)"},
         {"a reset in mid-body",
          Raw(Head(kWeather.size()) + kWeather, Head(kWeather.size()).size() + 12, Reply::End::kReset),
          false,
-         {}},
-        {"an empty reply", Raw(""), false, {}},
+         {},
+         "the connection broke off"},
+        {"an empty reply", Raw(""), false, {}, "the answer was not HTTP"},
         {"a NUL byte before <current>", Raw(Head(withNul.size()) + withNul), false, {"", Returned("abc")}},
         // Not followed: WinInet returns the redirect's own body.
         {"a redirect to file://",
@@ -155,7 +172,8 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
          Raw("HTTP/1.1 200 OK\r\n" + longLine + "Content-Length: " + std::to_string(kWeather.size()) + "\r\n\r\n" +
              kWeather),
          false,
-         {}},
+         {},
+         "opening the request failed, WinInet error 8"},
     };
     settings_.logUrlAndResponse = "0";
     for (const Case& c : cases) {
@@ -169,8 +187,8 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
         EXPECT_EQ(seen.weather, c.seen.weather);
         EXPECT_EQ(seen.feed, c.seen.feed);
         auto log = LogMessages();
-        if (c.seen.feed.empty())
-            EXPECT_TRUE(log.empty()) << "a failed download stays silent";
+        if (c.why != nullptr)
+            EXPECT_EQ(log, std::vector<std::string>{FailedLine(c.why)}) << "a failed download is written, once";
         else
             EXPECT_EQ(Count(log, c.seen.feed), 1);
         EXPECT_LE(peak_, 1);
@@ -209,7 +227,8 @@ TEST_F(HostileServerTest, TenMinutesOfASilentServerHoldOneWorkerAtATimeForThirty
     }
     EXPECT_EQ(SkyloomOsStartedThreads() - started, 10u);
     EXPECT_EQ(peak_, 1);
-    EXPECT_TRUE(LogMessages().empty());
+    // Ten failures in a row: one line, none posted.
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{FailedLine(kTimedOut)});
     EXPECT_TRUE(hook::Feed().empty());
 }
 

@@ -1,6 +1,9 @@
-// The plug-in against a WinInet that never gives up on a silent server (as
-// Wine's does not): the number of live fetch workers stays bounded, the
-// schedule keeps its minute, and the weather follows once the server answers.
+// The plug-in against a WinInet that never gives up on a silent server, and
+// whose calls go on when their handle is closed (as Wine's): a fetch given up
+// at two minutes still holds its worker until the server lets go, so the
+// number of live fetch workers stays bounded, the schedule keeps its minute,
+// nothing a given-up fetch brings is applied, and the weather follows once
+// the server answers.
 #include "control/fetch_schedule.h"
 #include "expected_request.h"
 #include "service_harness.h"
@@ -13,12 +16,12 @@ class WorkerBoundTest : public ServicePluginTest {
 protected:
     void SetUp() override {
         ServicePluginTest::SetUp();
-        SkyloomWinInetIgnoreTimeouts(true);
+        SkyloomWinInetActAsUnderWine(true);
     }
     void TearDown() override {
         service_.ReleaseHeld();
         ServicePluginTest::TearDown();
-        SkyloomWinInetIgnoreTimeouts(false);
+        SkyloomWinInetActAsUnderWine(false);
     }
 
     // A server that reads each request and never answers; with no time-out
@@ -30,11 +33,18 @@ protected:
         Answer(silent);
     }
 
+    // One frame; a worker it started waits on the server before the tick
+    // moves on, so that its two minutes count from its wait.
+    void Second(uint32_t tick) {
+        Frame(tick);
+        WaitForBlockedOpens(SkyloomOsRunningThreads());
+    }
+
     // Frames a second apart for ten minutes; the most workers alive at once.
     int TenMinutes() {
         int peak = 0;
         for (const uint32_t end = tick_ + 600000; tick_ <= end; tick_ += 1000) {
-            Frame(tick_);
+            Second(tick_);
             peak = std::max(peak, SkyloomOsRunningThreads());
         }
         return peak;
@@ -59,7 +69,7 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheSchedu
     int peak = 0;
     uint32_t tick = 100000;
     for (; tick <= 700000; tick += 1000) {
-        Frame(tick);
+        Second(tick);
         peak = std::max(peak, SkyloomOsRunningThreads());
     }
     EXPECT_EQ(hook::ScriptResumes() - resumes, 601u) << "every frame ran";
@@ -70,8 +80,8 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheSchedu
     EXPECT_TRUE(LogMessages().empty());
     EXPECT_TRUE(hook::Feed().empty());
 
-    // The server comes back, closing what it held: the waiting downloads
-    // fail, silently.
+    // The server comes back, closing what it held: the waiting downloads,
+    // long given up, end, and the first to end writes why.
     service_.ReleaseHeld();
     ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
     Answer(Reply(200, "<current><weather number=\"500\"/></current>"));
@@ -85,6 +95,8 @@ TEST_F(WorkerBoundTest, AServerThatNeverAnswersHoldsTheBoundsWorkersAndTheSchedu
     Frame(760016);
     EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "the weather service could not be reached: no whole answer within two minutes, so "
+                                 "Skyloom gave up on it; Skyloom tries again every minute",
                                  ExpectedRequestUrl(),
                                  "<current><weather number=\"500\"/></current>",
                                  "Successfully retrieved and parsed weather: RAIN",

@@ -61,8 +61,15 @@ extern "C" HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
     return &sessionHandle;
 }
 
-extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
-                                      DWORD_PTR context) {
+namespace {
+
+// The script's hook for a call, taken under the lock, run outside it.
+std::function<void(const std::string&)> Inside() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return script.inside;
+}
+
+HINTERNET OpenUrl(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags, DWORD_PTR context) {
     std::lock_guard<std::mutex> lock(mutex);
     if (session != &sessionHandle) return Failed<HINTERNET>(nullptr, ERROR_INVALID_HANDLE);
     record.url = url;
@@ -76,7 +83,7 @@ extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR head
     return &requestHandle;
 }
 
-extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
+BOOL ReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     std::lock_guard<std::mutex> lock(mutex);
     record.readSizes.push_back(bytesToRead);
     *bytesRead = 0;
@@ -88,6 +95,25 @@ extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     std::memcpy(buffer, read.data(), size);
     *bytesRead = static_cast<DWORD>(size);
     return TRUE;
+}
+
+}  // namespace
+
+extern "C" HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                                      DWORD_PTR context) {
+    HINTERNET request = OpenUrl(session, url, headers, headersLength, flags, context);
+    const DWORD error = GetLastError();
+    if (auto inside = Inside()) inside("open");
+    SetLastError(error);
+    return request;
+}
+
+extern "C" BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
+    BOOL read = ReadFile(file, buffer, bytesToRead, bytesRead);
+    const DWORD error = GetLastError();
+    if (auto inside = Inside()) inside("read");
+    SetLastError(error);
+    return read;
 }
 
 extern "C" BOOL InternetCloseHandle(HINTERNET handle) {

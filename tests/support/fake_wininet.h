@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct Script {
     // What each InternetReadFile delivers, in order; once they run out,
     // every read delivers 0 bytes.
     std::vector<std::string> reads;
+    // Called inside each InternetOpenUrlA ("open") and InternetReadFile
+    // ("read"), after what the call gives is settled and before it returns,
+    // as another thread acting while the call waits would; it may call
+    // WinInet itself.
+    std::function<void(const std::string& call)> inside;
 };
 
 // One InternetSetOptionA call: the handle it was made on and a DWORD value.

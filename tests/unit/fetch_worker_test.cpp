@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/weather_names.h"
@@ -32,6 +33,10 @@ std::string Current(const std::string& number) {
 const char kInvalidKey[] =
     "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your own or contact the "
     "author of the mod (Brannoch).";
+
+const std::string kOpenFailed =
+    "the weather service could not be reached: opening the request failed, WinInet error 12004; Skyloom tries "
+    "again every minute";
 
 class FetchWorkerTest : public ::testing::Test {
 protected:
@@ -213,20 +218,73 @@ TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) 
     WeatherSettings.logWhenGetSetWeather = false;
     const std::string url = ExpectedRequestUrl("London", "0123456789abcdef");
 
-    // A failed download logs nothing and leaves the URL line for later.
+    // A failed download logs why, not the URL, and leaves the URL line for later.
     SkyloomOsFailCalls("InternetOpenUrlA", 1, false);
     Fetch();
     SkyloomOsStopFailing();
-    EXPECT_TRUE(LogMessages().empty());
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{kOpenFailed});
     EXPECT_TRUE(UrlLogPending());
 
     fake_wininet::SetBody(Current("801"));
     Fetch();
     fake_wininet::SetBody("{\"cod\":\"404\"}");
     Fetch();
-    EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{url, Current("801"), "{\"cod\":\"404\"}", "openweathermap.org error 404"}));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{kOpenFailed, url, Current("801"), "{\"cod\":\"404\"}",
+                                                       "openweathermap.org error 404"}));
     EXPECT_EQ(LatestWeather(), kWeatherClouds);
+}
+
+// One line for each run of failed downloads: the first of the run, or after
+// a download that got a reply (a refusal is one), says why; the rest write
+// nothing, post nothing, and keep the weather.
+TEST_F(FetchWorkerTest, AFailedDownloadIsLoggedOnceARunAndNeverPosted) {
+    const std::string tooLong =
+        "the weather service could not be reached: the reply was over 2000 bytes, which is no reply of the weather "
+        "service (a public network's login page, for instance); Skyloom tries again every minute";
+    struct Step {
+        const char* reply;  // nullptr: the open fails
+        std::vector<std::string> lines;
+    } steps[] = {
+        {nullptr, {kOpenFailed}},
+        {nullptr, {}},
+        {"2001", {}},  // failed another way, still the same run
+        {"{\"cod\":\"404\"}", {"openweathermap.org error 404"}},
+        {"2001", {tooLong}},
+        {"2001", {}},
+    };
+    StoreLatestWeather(kWeatherSnow);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.reply == nullptr ? "open fails" : step.reply);
+        TempWorkingDirectory::Write("Skyloom.log", "");
+        if (step.reply == nullptr) {
+            SkyloomOsFailCalls("InternetOpenUrlA", 1, false);
+        } else {
+            const std::string reply = step.reply;
+            fake_wininet::SetBody(reply == "2001" ? std::string(2001, 'x') : reply);
+        }
+        Fetch();
+        SkyloomOsStopFailing();
+        EXPECT_EQ(LogMessages(), step.lines);
+        EXPECT_EQ(FeedTexts().size(), step.lines.empty() || step.lines[0] != "openweathermap.org error 404" ? 0u : 1u);
+        EXPECT_EQ(LatestWeather(), kWeatherSnow);
+    }
+    // A fresh load starts a new run: its first failure is written.
+    ResetFetchWorker();
+    TempWorkingDirectory::Write("Skyloom.log", "");
+    SkyloomOsFailCalls("InternetOpenUrlA", 1, false);
+    Fetch();
+    SkyloomOsStopFailing();
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{kOpenFailed});
+}
+
+// Workers that fail side by side write one line between them.
+TEST_F(FetchWorkerTest, OverlappingFailuresWriteOneLine) {
+    SkyloomOsFailCalls("InternetOpenUrlA", 1, true);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i) workers.emplace_back([] { FetchWorker(); });
+    for (auto& worker : workers) worker.join();
+    SkyloomOsStopFailing();
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{kOpenFailed});
 }
 
 // The request as the service must get it, whatever the place and the key

@@ -137,7 +137,7 @@ TEST(HttpDownloadTest, EveryFailureClosesWhatWasOpenedAndReturnsNothing) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        fake_wininet::Set(Script{row.reads});
+        fake_wininet::Set(Script{row.reads, {}});
         if (row.failing != nullptr) SkyloomOsFailCalls(row.failing, row.nth, false);
         Result result = Download();
         SkyloomOsStopFailing();
@@ -150,6 +150,63 @@ TEST(HttpDownloadTest, EveryFailureClosesWhatWasOpenedAndReturnsNothing) {
         EXPECT_EQ(record.closed, row.closed);
         EXPECT_EQ(record.openHandles, 0);
     }
+}
+
+// A give-up from another thread, as the schedule makes one, at each point of
+// the download: each handle closed exactly once, by the guard when a call
+// is inside it and by the download otherwise, and nothing returned, even a
+// body that came whole. Once the download has ended, a give-up does nothing.
+TEST(HttpDownloadTest, AGiveUpClosesEachHandleOnceAndReturnsNothing) {
+    struct Row {
+        const char* name;
+        std::string giveUpInside;  // the call ("open", or the nth "read") inside which it comes; "" before the download
+        int read;
+        std::vector<std::string> closed;
+    } rows[] = {
+        // The session is the download's own until a call is inside it.
+        {"before the download", "", 0, {"session"}},
+        // Closed with its session, as Wine closes a handle's children: a
+        // request the open returned all the same is not closed again.
+        {"inside the open", "open", 0, {"session"}},
+        {"inside the first read", "read", 1, {"request", "session"}},
+        {"inside the read that finds the body's end", "read", 3, {"request", "session"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloadGuard guard;
+        guard.Reset();
+        Script script;
+        script.reads = {"<current>", "</current>"};
+        int reads = 0;
+        bool gaveUp = false;
+        script.inside = [&](const std::string& call) {
+            if (call == "read") ++reads;
+            if (call == row.giveUpInside && (call == "open" || reads == row.read)) gaveUp = guard.GiveUp();
+        };
+        fake_wininet::Set(script);
+        if (row.giveUpInside.empty()) gaveUp = guard.GiveUp();
+        uint64_t length = 99;
+        DownloadFailure failure;
+        char* buffer = HttpDownload("http://weather.test/", &length, &failure, &guard);
+        EXPECT_TRUE(gaveUp);
+        EXPECT_EQ(buffer, nullptr);
+        std::free(buffer);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(failure.step, DownloadFailure::Step::kGivenUp);
+        EXPECT_EQ(fake_wininet::Recorded().closed, row.closed);
+        EXPECT_FALSE(guard.GiveUp()) << "given up twice";
+    }
+
+    // Ended in time: the body is the caller's, and a late give-up closes nothing.
+    DownloadGuard guard;
+    guard.Reset();
+    fake_wininet::SetBody("<current/>");
+    char* buffer = HttpDownload("http://weather.test/", nullptr, nullptr, &guard);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_STREQ(buffer, "<current/>");
+    std::free(buffer);
+    EXPECT_FALSE(guard.GiveUp());
+    EXPECT_EQ(fake_wininet::Recorded().closed, (std::vector<std::string>{"request", "session"}));
 }
 
 TEST(HttpDownloadTest, NoLengthOutputIsFine) {

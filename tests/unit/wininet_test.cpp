@@ -449,6 +449,69 @@ TEST_F(WinInetTest, ATimeOutSetOnTheSessionEndsEveryStallAsAFailure) {
     }
 }
 
+// Another thread closes the handle a call waits inside: the open's session,
+// or the read's request. Windows documents that this ends the call; under
+// Wine (measured) the call goes on until the server sends or closes, and
+// the handle, closed already, cannot be closed again.
+TEST_F(WinInetTest, AHandleClosedFromAnotherThreadEndsTheCallInsideIt) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    struct Row {
+        const char* name;
+        size_t sendOnly;  // 0: silent after the request, so the open waits
+        bool underWine;
+    } rows[] = {
+        {"the open, its session closed", 0, false},
+        {"a read, its request closed", head.size(), false},
+        {"under Wine, the open goes on", 0, true},
+        {"under Wine, a read goes on", head.size(), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve([&](const Request&) { return Stalling(head + std::string(100, 'b'), row.sendOnly); });
+        SkyloomWinInetActAsUnderWine(row.underWine);
+        const bool inOpen = row.sendOnly == 0;
+        HINTERNET session = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+        ASSERT_NE(session, nullptr);
+        const std::string url = Local("/held");
+        HINTERNET request = nullptr;
+        if (!inOpen) {
+            request = InternetOpenUrlA(session, url.c_str(), nullptr, 0, 0, 0);
+            ASSERT_NE(request, nullptr);
+        }
+        // Whether the call succeeded, and its last error.
+        auto call = std::async(std::launch::async, [&]() -> std::pair<bool, DWORD> {
+            SetLastError(0);
+            if (inOpen) {
+                HINTERNET opened = InternetOpenUrlA(session, url.c_str(), nullptr, 0, 0, 0);
+                return {opened != nullptr, GetLastError()};
+            }
+            char buffer[64];
+            DWORD read = 0;
+            BOOL ok = InternetReadFile(request, buffer, sizeof buffer, &read);
+            return {ok != FALSE, GetLastError()};
+        });
+        WaitUntilSilenced(*server_, 1);
+        HINTERNET closed = inOpen ? session : request;
+        EXPECT_TRUE(InternetCloseHandle(closed));
+        if (row.underWine) {
+            // Still waiting inside it, which a second close does not change.
+            WaitUntilSilenced(*server_, 1);
+            EXPECT_FALSE(InternetCloseHandle(closed));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+            server_->ReleaseHeld();
+            // The server's close ends it: the open with nothing, the read
+            // with the body's end, as a body cut short is returned.
+            EXPECT_EQ(call.get().first, !inOpen);
+        } else {
+            const auto [ok, error] = call.get();
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+        }
+        if (!inOpen) EXPECT_TRUE(InternetCloseHandle(session));
+        SkyloomWinInetActAsUnderWine(false);
+    }
+}
+
 TEST_F(WinInetTest, TimeOutsCountOnTheTickCounterAndOnlyWhileNothingArrives) {
     // Virtual time: the stall ends exactly when the tick passes the time-out.
     SkyloomOsSetTick(5000);

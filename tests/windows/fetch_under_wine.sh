@@ -9,7 +9,11 @@
 # diagnostic build's records), and the misbehaviours where Wine's WinInet
 # hands the plug-in a reply that our Linux stand-in must hand it too:
 # cut-short (a body shorter than announced), garbage (no status line),
-# redirect-file (a redirect to file://, not followed).
+# redirect-file (a redirect to file://, not followed); and given-up, a
+# service that answers 125 s late, past the two minutes a fetch is given:
+# Wine's WinInet goes on waiting when the plug-in closes the session at two
+# minutes, so the open returns the whole reply late, and nothing of it may
+# be applied. That case runs in real time, for 131 s or more.
 set -euo pipefail
 wine_run=$1 host=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +27,7 @@ case $case in
   rain | diag) start_weather_service "$service" --code 500 ;;
   refusal) start_weather_service "$service" --refuse city-not-found ;;
   cut-short | garbage | redirect-file) start_weather_service "$service" --code 500 --misbehave "$case" ;;
+  given-up) start_weather_service "$service" --code 500 --misbehave late ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
 
@@ -30,8 +35,10 @@ esac
 # access type, as the plug-in asks for.
 export http_proxy="$service_url"
 status=0
-# Until the outcome has reached the feed, however long Wine takes.
-"$wine_run" "$host" "$plugin" 60 1 >host.out 2>&1 || status=$?
+# Until the outcome has reached the feed, however long Wine takes; for
+# given-up, 8200 frames of at least 16 ms: past the late answer.
+if [ "$case" = given-up ]; then frames=(8200 0); else frames=(60 1); fi
+"$wine_run" "$host" "$plugin" "${frames[@]}" >host.out 2>&1 || status=$?
 cat host.out
 echo "--- Skyloom.log ---"
 # A run that wrote no log says so rather than hiding the host's status.
@@ -64,6 +71,12 @@ case $case in
     esac
     grep -qF "feed (1): openweathermap.org $post" host.out || { echo "not posted: $post" >&2; exit 1; }
     ! grep -q "Set weather to" log.txt || { echo "weather set from a broken reply" >&2; exit 1; }
+    ;;
+  given-up)
+    expect log.txt "the weather service could not be reached: no whole answer within two minutes, so Skyloom gave up on it; Skyloom tries again every minute"
+    [ "$(grep -c . log.txt)" -eq 2 ] || { echo "more than the separator and the one line" >&2; exit 1; }
+    grep -q "asked for the weather" service.out || { echo "the service was not asked" >&2; exit 1; }
+    ! grep -q "^feed " host.out || { echo "a given-up fetch posted" >&2; exit 1; }
     ;;
 esac
 if [ "$case" = diag ]; then
