@@ -507,7 +507,9 @@ TEST_F(WinInetTest, AHandleClosedFromAnotherThreadEndsTheCallInsideIt) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
         }
-        if (!inOpen) EXPECT_TRUE(InternetCloseHandle(session));
+        if (!inOpen) {
+            EXPECT_TRUE(InternetCloseHandle(session));
+        }
         SkyloomWinInetActAsUnderWine(false);
     }
 }
