@@ -29,6 +29,11 @@ struct WorkerPlace {
     bool watched = false;
 };
 WorkerPlace places[kMaxLiveWorkers];
+// Script fiber only: how many places are watched, and the oldest watched
+// start, so that a pass with nothing late makes one comparison. Starts come
+// in tick order, so a new one is never the oldest but when it is alone.
+int watchedPlaces = 0;
+uint32_t oldestWatchedStart = 0;
 
 // Runs one fetch, then drops the reference on the plug-in that its starter
 // took and handed over in its place: the library stays loaded, even
@@ -73,7 +78,25 @@ void StartFetchWorker(uint32_t now) {
     }
     place->start = now;
     place->watched = true;
+    if (watchedPlaces++ == 0) oldestWatchedStart = now;
     CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+// GiveUpLateFetches beyond its first comparison, apart, so that the pass
+// with nothing late saves nothing on the stack for the loop.
+[[gnu::noinline]] void GiveUpLateFetchesNow(uint32_t now) {
+    watchedPlaces = 0;
+    for (WorkerPlace& place : places) {
+        if (!place.watched) continue;
+        if (now - place.start >= kFetchLimitMs) {
+            place.watched = false;
+            // A worker that has left its place ended in time: nothing to give up.
+            if (place.taken.load(std::memory_order_acquire)) place.guard.GiveUp();
+            continue;
+        }
+        // Still watched: the oldest of these is the next to fall due.
+        if (watchedPlaces++ == 0 || now - place.start > now - oldestWatchedStart) oldestWatchedStart = place.start;
+    }
 }
 
 }  // namespace
@@ -93,12 +116,7 @@ void RunFetchCheck(uint32_t now) {
 }
 
 void GiveUpLateFetches(uint32_t now) {
-    for (WorkerPlace& place : places) {
-        if (!place.watched || now - place.start < kFetchLimitMs) continue;
-        place.watched = false;
-        // A worker that has left its place ended in time: nothing to give up.
-        if (place.taken.load(std::memory_order_acquire)) place.guard.GiveUp();
-    }
+    if (watchedPlaces != 0 && now - oldestWatchedStart >= kFetchLimitMs) GiveUpLateFetchesNow(now);
 }
 
 uint32_t LastFetchStart() { return lastFetchStart; }
@@ -106,6 +124,8 @@ uint32_t LastFetchStart() { return lastFetchStart; }
 void ResetFetchSchedule() {
     lastFetchStart = 0;
     liveWorkers.store(0);
+    watchedPlaces = 0;
+    oldestWatchedStart = 0;
     for (WorkerPlace& place : places) {
         place.taken.store(false);
         place.module = nullptr;

@@ -29,8 +29,8 @@ void RunFetchCheck(uint32_t now);
 // Gives up each fetch whose worker started kFetchLimitMs or more before
 // now (DownloadGuard::GiveUp): its download ends where WinInet allows, and
 // nothing it brings is applied. The controller calls it in every pass,
-// enabled or not; a pass with no fetch to give up takes no lock. Script
-// fiber only.
+// enabled or not; a pass with no fetch to give up makes one
+// comparison and takes no lock. Script fiber only.
 void GiveUpLateFetches(uint32_t now);
 
 // The tick of the last worker start (or start not made): 0 when the plug-in
