@@ -58,13 +58,14 @@ void Fetch(DownloadGuard* guard) {
         if (urlLogPending.exchange(false)) LogLine(url.get());
         LogLine(reply.get());
     }
+    // The records of a reading bracket the parse: about to parse, parsed,
+    // then (below) the code read as a number. A refusal is not parsed.
+    if (ReplyHoldsWeather(reply.get())) CHECKPOINT(record::kReplyAboutToBeParsed);
     const ReplyDecision decision = DecideReply(reply.get());
     if (decision.kind == ReplyDecision::Kind::kRefusal) {
         Report(decision.message);
         return;
     }
-    // The records of a reading: parsed, then the code read as a number.
-    CHECKPOINT(record::kReplyAboutToBeParsed);
     CHECKPOINT(record::kReplyParsed);
     if (decision.kind == ReplyDecision::Kind::kUnreadable) {
         Report(decision.message);

@@ -39,9 +39,11 @@ int32_t UtcOffset(const tinyxml2::XMLElement* city) {
 
 }  // namespace
 
+bool ReplyHoldsWeather(const char* reply) { return std::strstr(reply, "<current>") != nullptr; }
+
 ReplyDecision DecideReply(const char* reply) {
     ReplyDecision decision;
-    if (std::strstr(reply, "<current>") == nullptr) {
+    if (!ReplyHoldsWeather(reply)) {
         decision.message = RefusalMessage(reply);
         return decision;
     }

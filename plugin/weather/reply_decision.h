@@ -37,6 +37,10 @@ struct ReplyDecision {
     std::string message;
 };
 
+// Whether the reply claims to be weather data ("<current>"), which
+// DecideReply then parses; any other reply it takes for a refusal unparsed.
+bool ReplyHoldsWeather(const char* reply);
+
 // Decides what the NUL-terminated reply means. No I/O: it logs, posts and
 // stores nothing. Throws only what the standard library throws (bad_alloc).
 ReplyDecision DecideReply(const char* reply);

@@ -92,6 +92,12 @@ TEST_F(DiagnosticTest, FetchesThatGoWrongStopTheirRecordsWhereTheyEnd) {
           "the weather service could not be reached: the reply was over 2000 bytes, which is no reply of the weather "
           "service (a public network's login page, for instance); Skyloom tries again every minute"}},
         {"error reply", weather_service::CityNotFoundReply(), {"205", "208", "openweathermap.org error 404"}},
+        // Parsed, so bracketed, but no code to read: its message after the parse's records.
+        {"weather that is not well-formed",
+         Reply{200, "<current><weather number=\"500\">"},
+         {"205", "208", "255", "257",
+          "openweathermap.org returned weather data without a condition code. Returned string: "
+          "<current><weather number=\"500\">"}},
         {"code outside the table", weather_service::WeatherReply(999), kFetched},
     };
     for (const auto& row : rows) {
