@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.h"
+#include "check_texts.h"
 #include "command_line.h"
 #include "os.h"
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (ownWindow) {
         // The window closes with the program: keep it until the player has read it.
-        std::fputs("\nPress Enter to close this window.", stdout);
+        std::fputs((std::string("\n") + check::text::kPressEnter).c_str(), stdout);
         std::fflush(stdout);
         std::getchar();
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "check_texts.h"
 #include "common/string_to_int.h"
 #include "common/time_of_day.h"
 #include "virtual_key_names.h"
@@ -30,8 +31,8 @@ std::string Shortened(const std::string& text) {
 std::string VisibleEnd(const std::string& key) { return key.size() >= 8 ? key.substr(key.size() - 4) : ""; }
 
 std::string KeyHint(const std::string& key) {
-    if (VisibleEnd(key).empty()) return "of " + std::to_string(key.size()) + " characters";
-    return "ending in " + VisibleEnd(key);
+    if (VisibleEnd(key).empty()) return text::kKeyOf + std::to_string(key.size()) + text::kKeyCharacters;
+    return text::kKeyEndingIn + VisibleEnd(key);
 }
 
 std::string Listed(const std::vector<std::string>& names) {
@@ -44,33 +45,32 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 // What to do about a settings file the plug-in cannot use.
-std::string SettingsAdvice(SettingsErrorKind kind) {
+const char* SettingsAdvice(SettingsErrorKind kind) {
     switch (kind) {
         case SettingsErrorKind::kNumberUnreadable:
-            return "Write a number there, as the comments in Skyloom.xml show (1, 0, 17, 0x57).";
+            return text::kWriteANumber;
         case SettingsErrorKind::kNumberOutOfRange:
-            return "Write a number in that range there; the comments in Skyloom.xml say what each value does.";
+            return text::kWriteInRange;
         case SettingsErrorKind::kFileUnreadable:
-            return "Copy Skyloom.xml from the zip into this folder, beside Skyloom.asi.";
+            return text::kCopyTheFile;
         case SettingsErrorKind::kFileBroken:
             break;
     }
-    return "Compare the file with the Skyloom.xml from the zip, or start again from that one.";
+    return text::kCompareTheFile;
 }
 
 std::string LogInWords(const SettingsAsRead& settings) {
-    std::string text = settings.logWhenGetSetWeather ? "each weather fetched and set" : "problems only";
-    if (settings.logUrlAndResponse) text += ", and the request and every reply";
-    return text;
+    std::string words = settings.logWhenGetSetWeather ? text::kEachFetchedAndSet : text::kProblemsOnly;
+    if (settings.logUrlAndResponse) words += text::kAndEveryReply;
+    return words;
 }
 
 std::string ApiKeyInWords(const SettingsAsRead& settings) {
-    if (settings.builtInApiKey) return "API_KEY empty, so the key built into Skyloom, shared by all its players";
+    if (settings.builtInApiKey) return text::kBuiltInKey;
     const std::string& key = settings.apiKey;
-    std::string text = "your own API key (" + KeyHint(key) + ")";
-    if (IsWhiteSpace(key.front()) || IsWhiteSpace(key.back()))
-        text += ", with spaces or line breaks around it, which go to the service as they are";
-    return text;
+    std::string words = text::kOwnKey + KeyHint(key) + ")";
+    if (IsWhiteSpace(key.front()) || IsWhiteSpace(key.back())) words += text::kKeySpaces;
+    return words;
 }
 
 std::string ChordInWords(const SettingsAsRead& settings) {
@@ -80,8 +80,8 @@ std::string ChordInWords(const SettingsAsRead& settings) {
 }
 
 std::string TransitionInWords(const SettingsAsRead& settings) {
-    if (settings.transitionSeconds == 0) return "the weather changes at once";
-    return "each change of weather takes " + std::to_string(settings.transitionSeconds) + " s";
+    if (settings.transitionSeconds == 0) return text::kAtOnce;
+    return text::kChangeTakes + std::to_string(settings.transitionSeconds) + " s";
 }
 
 // An offset from UTC as clocks write it: UTC+05:45, UTC-05:00.
@@ -114,125 +114,105 @@ Line FolderLine(const FolderFinding& finding) {
     switch (finding.kind) {
         case Kind::kSimulatorPluginMissing:
             return Problem("folder",
-                           "skyloom-sim's game folder, but there is no plug-in at " + finding.simulatorPlugin +
-                               " for skyloom-sim to load: build it (cmake --build --preset linux).",
-                           "the plug-in is not built");
+                           text::kSimulatorPluginMissing + finding.simulatorPlugin + text::kSimulatorPluginMissingEnd,
+                           text::kSimulatorPluginMissingStops);
         case Kind::kSimulatorFolder:
-            return Ok("folder", "skyloom-sim's game folder: skyloom-sim loads " + finding.simulatorPlugin +
-                                    " into its own script hook.");
+            return Ok("folder", text::kSimulatorFolder + finding.simulatorPlugin + text::kSimulatorFolderEnd);
         case Kind::kNoScriptHook:
-            return Problem("folder",
-                           "ScriptHookV.dll is not here, so nothing would load Skyloom: install the script hook "
-                           "in the game's folder, then put Skyloom.asi and Skyloom.xml beside ScriptHookV.dll.",
-                           "the script hook is not in the folder");
+            return Problem("folder", text::kNoScriptHook, text::kNoScriptHookStops);
         case Kind::kNoSkyloom:
-            return Problem("folder",
-                           "Skyloom.asi is not here: copy it from the zip into this folder, beside ScriptHookV.dll.",
-                           "Skyloom.asi is not in the folder");
+            return Problem("folder", text::kNoSkyloom, text::kNoSkyloomStops);
         case Kind::kSeveralCopies:
             return Problem("folder",
-                           Listed(finding.copies) + (finding.copies.size() == 2 ? " are both" : " are all") +
-                               " Skyloom: the script hook loads every .asi, and two copies fight over the "
-                               "weather. Keep Skyloom.asi and move the others out of the game folder (the "
-                               "diagnostic build only for a problem report, and then alone).",
-                           std::to_string(finding.copies.size()) + " copies of Skyloom are installed");
+                           Listed(finding.copies) +
+                               (finding.copies.size() == 2 ? text::kTwoCopies : text::kMoreCopies) + text::kCopies,
+                           std::to_string(finding.copies.size()) + text::kCopiesStop);
         case Kind::kOneCopy:
             break;
     }
-    return Ok("folder", "ScriptHookV.dll and " + finding.copies.at(0) + " are here, one copy of Skyloom.");
+    return Ok("folder", text::kOneCopy + finding.copies.at(0) + text::kOneCopyEnd);
 }
 
 Line SettingsLine(const SettingsFinding& finding) {
     using Kind = SettingsFinding::Kind;
     if (finding.kind == Kind::kFolderUnusable)
-        return Problem("settings", "the folder cannot be entered: " + finding.folderError + ".",
-                       "the folder cannot be entered");
+        return Problem("settings", text::kFolderUnusable + finding.folderError + ".", text::kFolderUnusableStops);
     if (finding.kind == Kind::kRefused) {
         std::string where;
         if (finding.errorKind == SettingsErrorKind::kNumberUnreadable)
-            where = " (the value of " + finding.element + " is not a number Skyloom can read)";
-        return Problem("settings",
-                       "Skyloom would post " + Quoted(finding.message) + where +
-                           " and stay off until the game is restarted. " + SettingsAdvice(finding.errorKind),
-                       "Skyloom.xml: " + Quoted(finding.message));
+            where = text::kNumberOf + finding.element + text::kNumberUnreadable;
+        return Problem(
+            "settings",
+            text::kWouldPost + Quoted(finding.message) + where + text::kStaysOff + SettingsAdvice(finding.errorKind),
+            text::kSettingsStop + Quoted(finding.message));
     }
     const SettingsAsRead& settings = finding.settings;
     const bool on = settings.enabled;
-    return Ok("settings",
-              std::string(on ? "on" : "off") + " at start (" + ChordInWords(settings) + " switches it " +
-                  (on ? "off and on" : "on") + "); LOCATION " + Quoted(settings.location) + "; " +
-                  ApiKeyInWords(settings) + "; the log gets " + LogInWords(settings) + "; the feed shows " +
-                  (settings.notifyWhenSetWeather ? "each weather set" : "problems only") + "; " +
-                  TransitionInWords(settings) + "; " +
-                  (settings.syncClock ? "the game's clock shows the place's time" : "the game's clock is left alone") +
-                  ".");
+    return Ok("settings", std::string(on ? text::kOn : text::kOff) + text::kAtStart + ChordInWords(settings) +
+                              text::kSwitchesIt + (on ? text::kOffAndOn : text::kOn) + text::kLocation +
+                              Quoted(settings.location) + "; " + ApiKeyInWords(settings) + text::kLogGets +
+                              LogInWords(settings) + text::kFeedShows +
+                              (settings.notifyWhenSetWeather ? text::kEachSet : text::kProblemsOnly) + "; " +
+                              TransitionInWords(settings) + "; " +
+                              (settings.syncClock ? text::kClockFollows : text::kClockAlone) + ".");
 }
 
 Line FetchLine(const FetchFinding& finding) {
     using Kind = FetchFinding::Kind;
     switch (finding.kind) {
         case Kind::kNotTried:
-            return Problem("fetch", "not tried: Skyloom.xml must be right first.", "");
+            return Problem("fetch", text::kNotTried, "");
         case Kind::kAnswered:
-            return Ok("fetch", ShownUrl(finding) + " answered in " + Took(finding.seconds) + ".");
+            return Ok("fetch", ShownUrl(finding) + text::kAnsweredIn + Took(finding.seconds) + ".");
         case Kind::kFailed:
             break;
     }
     // The plug-in's own words for why, which its log shows too.
     const std::string why = DownloadFailureWords(finding.failure);
     return Problem("fetch",
-                   ShownUrl(finding) + " failed after " + Took(finding.seconds) + ": " + why +
-                       ". Skyloom writes why in Skyloom.log, once until a fetch gets a reply again, and tries "
-                       "again every minute.",
-                   "no reply from the weather service (" + why + ")");
+                   ShownUrl(finding) + text::kFailedAfter + Took(finding.seconds) + ": " + why + text::kFailedThen,
+                   text::kFetchStops + why + ")");
 }
 
 Line ReplyLine(const ReplyFinding& finding) {
     using Kind = ReplyFinding::Kind;
-    if (finding.kind == Kind::kNothingFetched) return Problem("reply", "none: nothing was fetched.", "");
-    if (finding.kind == Kind::kNoneCame) return Problem("reply", "none came.", "");
+    if (finding.kind == Kind::kNothingFetched) return Problem("reply", text::kNothingFetched, "");
+    if (finding.kind == Kind::kNoneCame) return Problem("reply", text::kNoneCame, "");
     const ReplyDecision& decision = finding.decision;
     if (decision.kind != ReplyDecision::Kind::kWeather)
-        return Problem("reply",
-                       "Skyloom would log and post " + Quoted(decision.message) +
-                           " (README.txt, under MESSAGES, says what to do).",
-                       "the weather service's reply: " + Quoted(Shortened(decision.message)));
-    std::string code = "condition " + std::to_string(decision.code);
+        return Problem("reply", text::kWouldLogAndPost + Quoted(decision.message) + text::kSeeMessages,
+                       text::kReplyStops + Quoted(Shortened(decision.message)));
+    std::string code = text::kCondition + std::to_string(decision.code);
     if (!decision.description.empty()) code += " (" + decision.description + ")";
-    if (decision.weather == kWeatherError)
-        return Ok("reply", code +
-                               " has no game weather in Skyloom's table: Skyloom would leave the game's weather as it "
-                               "is until the next condition it knows.");
-    return Ok("reply", code + ": Skyloom would set the weather to " + decision.weather + ".");
+    if (decision.weather == kWeatherError) return Ok("reply", code + text::kNoGameWeather);
+    return Ok("reply", code + text::kWouldSetTo + decision.weather + ".");
 }
 
 Line ClockLine(const ClockFinding& finding) {
     if (finding.utcOffset == kUtcOffsetUnknown)
-        return Ok("clock", "the reply gives no time zone for " + finding.place +
-                               ", so Skyloom would leave the game's clock alone.");
+        return Ok("clock", text::kNoTimeZone + finding.place + text::kNoTimeZoneEnd);
     const TimeOfDay local = LocalTimeOfDay(finding.utcSeconds, finding.utcOffset);
     char time[8];
     std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);
-    return Ok("clock", std::string("the game's clock would show ") + time + ", the local time at " + finding.place +
-                           " (" + OffsetInWords(finding.utcOffset) + ").");
+    return Ok("clock", text::kClockWouldShow + std::string(time) + text::kLocalTimeAt + finding.place + " (" +
+                           OffsetInWords(finding.utcOffset) + ").");
 }
 
-std::string StoppedSummary(const std::string& stops) { return "Skyloom would not set the weather: " + stops + "."; }
+std::string StoppedSummary(const std::string& stops) { return text::kWouldNotSet + stops + "."; }
 
 std::string WeatherSummary(const char* weather) {
-    if (weather == kWeatherError)
-        return "The set-up is right. Skyloom would leave the weather as it is until the next condition it knows.";
-    return "Skyloom would set the weather to " + std::string(weather) + ".";
+    if (weather == kWeatherError) return text::kSetUpRight;
+    return text::kWouldSet + std::string(weather) + ".";
 }
 
 std::string Format(const Report& report) {
-    std::string text = "skyloom-check " SKYLOOM_VERSION ": the game folder " + report.folder + "\n";
+    std::string shown = "skyloom-check " SKYLOOM_VERSION + std::string(text::kHeading) + report.folder + "\n";
     for (const Line& line : report.lines) {
         char head[32];
         std::snprintf(head, sizeof head, "  %-8s %-9s ", line.ok ? "ok" : "PROBLEM", line.topic);
-        text += head + line.text + "\n";
+        shown += head + line.text + "\n";
     }
-    return text + report.summary + "\n";
+    return shown + report.summary + "\n";
 }
 
 }  // namespace check

@@ -1,11 +1,13 @@
 // The player's guide, dist/README.txt, explains every text the plug-in can
-// show: each fixed piece of each message stands in it, as the player reads
-// it (white space, line breaks included, counted as one space).
+// show and every text skyloom-check prints for a player: each fixed piece
+// of each stands in it, as the player reads it (white space, line breaks
+// included, counted as one space).
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
+#include "check_texts.h"
 #include "common/messages.h"
 #include "temp_workdir.h"
 
@@ -21,15 +23,27 @@ std::string FoldWhiteSpace(const std::string& text) {
     return folded;
 }
 
-TEST(PlayersGuideTest, ExplainsEveryMessage) {
+void ExpectQuoted(const std::string& guide, const char* text) {
+    const std::string piece = FoldWhiteSpace(text);
+    // A piece of punctuation alone, such as a closing parenthesis, says nothing.
+    if (piece.size() < 3) return;
+    EXPECT_NE(guide.find(piece), std::string::npos) << "dist/README.txt does not quote \"" << piece << "\"";
+}
+
+std::string Guide() {
     const std::string guide = FoldWhiteSpace(TempWorkingDirectory::Read(SKYLOOM_PLAYERS_GUIDE));
-    ASSERT_FALSE(guide.empty()) << "cannot read " << SKYLOOM_PLAYERS_GUIDE;
-    for (const char* text : message::kAll) {
-        const std::string piece = FoldWhiteSpace(text);
-        // A piece of punctuation alone, such as a closing parenthesis, says nothing.
-        if (piece.size() < 3) continue;
-        EXPECT_NE(guide.find(piece), std::string::npos) << "dist/README.txt does not quote \"" << piece << "\"";
-    }
+    EXPECT_FALSE(guide.empty()) << "cannot read " << SKYLOOM_PLAYERS_GUIDE;
+    return guide;
+}
+
+TEST(PlayersGuideTest, ExplainsEveryMessage) {
+    const std::string guide = Guide();
+    for (const char* text : message::kAll) ExpectQuoted(guide, text);
+}
+
+TEST(PlayersGuideTest, ExplainsEverythingSkyloomCheckSays) {
+    const std::string guide = Guide();
+    for (const char* text : check::text::kAll) ExpectQuoted(guide, text);
 }
 
 }  // namespace
