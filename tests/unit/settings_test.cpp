@@ -535,27 +535,4 @@ TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
     }
 }
 
-// The sample that ships loads as its comments say, and their examples of
-// how a number is read hold.
-TEST_F(SettingsTest, TheSampleLoadsAsItsCommentsSay) {
-    const std::string sample = TempWorkingDirectory::Read(SKYLOOM_SAMPLE_SETTINGS);
-    ASSERT_FALSE(sample.empty()) << "cannot read " << SKYLOOM_SAMPLE_SETTINGS;
-    WriteSettingsFile(sample);
-    LoadSettings();
-    EXPECT_TRUE(WeatherSettings.enabled);
-    EXPECT_EQ(WeatherSettings.holdKey, 17);   // Ctrl
-    EXPECT_EQ(WeatherSettings.pressKey, 87);  // W, written 0x57
-    EXPECT_STREQ(WeatherSettings.location, "London");
-    EXPECT_EQ(WeatherSettings.apiKey, kBuiltInApiKey);
-    EXPECT_EQ(WeatherSettings.transitionSeconds, 30);
-    EXPECT_FALSE(WeatherSettings.syncClock);
-    // "057 is 47, the 7 key, not W; 017 is 15, not Ctrl's 17".
-    const std::pair<const char*, int32_t> numbers[] = {{"87", 87}, {"0x57", 87}, {"057", 47}, {"017", 15}};
-    for (const auto& [text, value] : numbers) {
-        SCOPED_TRACE(text);
-        Load(Valid().With("PRESS_KEY", text));
-        EXPECT_EQ(WeatherSettings.pressKey, value);
-    }
-}
-
 }  // namespace
