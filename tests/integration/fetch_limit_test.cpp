@@ -31,17 +31,6 @@ protected:
         ServicePluginTest::SetUp();
         settings_.logUrlAndResponse = "0";
     }
-    void TearDown() override {
-        service_.ReleaseHeld();
-        ServicePluginTest::TearDown();
-    }
-
-    // One frame, not waiting for the workers, as the game runs them.
-    void Tick(uint32_t tick) {
-        now_ = tick;
-        Frame(tick);
-    }
-
     // The service's next byte; back once the download has taken it and
     // waits for more, so that the tick may move on again.
     void NextByte() {

@@ -57,15 +57,9 @@ std::string Returned(const std::string& text) {
 
 class HostileServerTest : public ServicePluginTest {
 protected:
-    void TearDown() override {
-        service_.ReleaseHeld();
-        ServicePluginTest::TearDown();
-    }
-
-    // One frame without waiting for the workers, as the game runs them.
+    // A frame, and the most workers seen at once.
     void Tick(uint32_t tick) {
-        now_ = tick;
-        Frame(tick);
+        ServicePluginTest::Tick(tick);
         peak_ = std::max(peak_, SkyloomOsRunningThreads());
     }
 

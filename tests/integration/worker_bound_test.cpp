@@ -19,7 +19,6 @@ protected:
         SkyloomWinInetActAsUnderWine(true);
     }
     void TearDown() override {
-        service_.ReleaseHeld();
         ServicePluginTest::TearDown();
         SkyloomWinInetActAsUnderWine(false);
     }

@@ -26,7 +26,9 @@ protected:
         settings_.logUrlAndResponse = "1";
     }
 
+    // Connections a reply left held are let go too, so no worker outlives its test.
     void TearDown() override {
+        service_.ReleaseHeld();
         Release();
         PluginTest::TearDown();
     }
@@ -71,6 +73,12 @@ protected:
         if (!held_) {
             ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
         }
+    }
+
+    // One frame, not waiting for the workers, as the game runs them.
+    void Tick(uint32_t tick) {
+        now_ = tick;
+        Frame(tick);
     }
 
     // Frames step ms apart up to and including tick.
