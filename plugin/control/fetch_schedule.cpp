@@ -12,12 +12,10 @@ namespace {
 // makes the first worker due once the tick counter has passed kFetchPeriodMs.
 uint32_t lastFetchStart = 0;
 
-std::atomic<int> liveWorkers{0};
-
 // A worker's place: what the script fiber knows of it, and the guard through
 // which it gives the fetch up. A place is taken before its worker starts
-// and left by the worker just before the live count drops, so while fewer
-// than kMaxLiveWorkers live, one is free.
+// and left by the worker as its fetch ends, so the places bound the workers
+// alive at once: a worker past its place only frees the library and exits.
 struct WorkerPlace {
     std::atomic<bool> taken{false};
     // Written before the worker starts, read by it.
@@ -43,7 +41,6 @@ unsigned __stdcall FetchWorkerThread(void* argument) {
     HMODULE module = place->module;
     FetchWorker(&place->guard);
     place->taken.store(false, std::memory_order_release);
-    liveWorkers.fetch_sub(1);
     FreeLibraryAndExitThread(module, 0);
 }
 
@@ -54,9 +51,8 @@ WorkerPlace* FreePlace() {
 }
 
 void StartFetchWorker(uint32_t now) {
-    // Only the script fiber starts workers, so the count cannot rise past
-    // the bound between this test and the increment below.
-    if (liveWorkers.load() >= kMaxLiveWorkers) return;
+    // Only the script fiber takes places, so a free one stays free until
+    // it is taken below.
     WorkerPlace* place = FreePlace();
     if (place == nullptr) return;
     // Taken here, before the thread exists, so no unload can slip in before it.
@@ -68,11 +64,9 @@ void StartFetchWorker(uint32_t now) {
     place->taken.store(true, std::memory_order_relaxed);
     place->module = module;
     place->guard.Reset();
-    liveWorkers.fetch_add(1);
     uintptr_t thread = _beginthreadex(nullptr, 0, FetchWorkerThread, place, 0, nullptr);
     if (thread == 0) {
         place->taken.store(false, std::memory_order_relaxed);
-        liveWorkers.fetch_sub(1);
         FreeLibrary(module);
         return;
     }
@@ -123,7 +117,6 @@ uint32_t LastFetchStart() { return lastFetchStart; }
 
 void ResetFetchSchedule() {
     lastFetchStart = 0;
-    liveWorkers.store(0);
     watchedPlaces = 0;
     oldestWatchedStart = 0;
     for (WorkerPlace& place : places) {
