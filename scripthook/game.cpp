@@ -310,10 +310,7 @@ uint64_t DispatchNative(uint64_t hash, const Args& args, bool onScriptFiber) {
         throwingNative = 0;
         throw std::runtime_error("a failure in the script's loop");
     }
-    if (auto wrong = WrongSlot(native, args)) {
-        errors.push_back(*wrong);
-        return 0;
-    }
+    if (auto wrong = WrongSlot(native, args)) return Refuse(*wrong);
     MoveWorldOn();
     // The game leaves the upper half of a 32-bit result undefined; so does the simulation.
     return 0xDEADBEEF00000000ull | static_cast<uint32_t>(native.act(args));
