@@ -6,9 +6,6 @@
 
 #include "common/messages.h"
 
-namespace {
-
-// Value of c as a digit, or -1 when it is not a digit of the given base.
 int DigitValue(char c, int base) {
     int value = -1;
     if (c >= '0' && c <= '9') {
@@ -20,8 +17,6 @@ int DigitValue(char c, int base) {
     }
     return value < base ? value : -1;
 }
-
-}  // namespace
 
 // Not the C library's isspace: that depends on the locale and may accept
 // bytes >= 0x80 such as a Latin-1 no-break space.

@@ -13,6 +13,9 @@
 // does not fit.
 int32_t StringToInt(const char* text, int base);
 
+// The value of c as a digit of base (up to 16), or -1 when it is not one.
+int DigitValue(char c, int base);
+
 // The six white-space bytes of the settings file and the conversion: space,
 // tab, LF, VT, FF and CR. Locale-independent: bytes from 0x80 up never count.
 bool IsWhiteSpace(char c);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/join_strings.h"
+#include "common/string_to_int.h"
 #include "settings/settings.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?q=";
 // The reply as XML, then the key.
 constexpr char kKeyPrefix[] = "&mode=xml&APPID=";
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whether a URL's query can carry the byte at text as it stands: printable
 // ASCII but for the space, the delimiters a query may not hold and the
@@ -22,7 +21,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 bool CarriedAsItStands(const char* text) {
     const auto byte = static_cast<unsigned char>(*text);
     if (byte <= 0x20 || byte >= 0x7F) return false;
-    if (byte == '%') return IsHexDigit(text[1]) && IsHexDigit(text[2]);
+    if (byte == '%') return DigitValue(text[1], 16) >= 0 && DigitValue(text[2], 16) >= 0;
     return std::strchr("#\"<>\\^`{|}[]", byte) == nullptr;
 }
 
