@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "control/fetch_schedule.h"
-#include "host/script_thread.h"
+#include "host/plugin_records.h"
+#include "host/script_main.h"
 #include "host_api.h"
 #include "os_control.h"
-#include "plugin_records.h"
 #include "settings_file.h"
 #include "weather/fetch_worker.h"
 

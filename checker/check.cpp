@@ -7,6 +7,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "findings.h"
@@ -37,6 +38,7 @@ FolderFinding CheckFolder(const fs::path& folder, const Layout& layout) {
     } else {
         finding.kind = contents.copies.size() > 1 ? Kind::kSeveralCopies : Kind::kOneCopy;
     }
+    finding.stopsSkyloom = finding.kind != Kind::kSimulatorFolder && finding.kind != Kind::kOneCopy;
     return finding;
 }
 
@@ -49,24 +51,7 @@ std::string FolderUnusable(const fs::path& folder) {
     return error ? error.message() : "";
 }
 
-SettingsAsRead CopyOfWeatherSettings() {
-    SettingsAsRead settings;
-    settings.enabled = WeatherSettings.enabled;
-    settings.holdKey = WeatherSettings.holdKey;
-    settings.pressKey = WeatherSettings.pressKey;
-    settings.location = WeatherSettings.location;
-    // The built-in key is told by identity, as the plug-in stores it.
-    settings.builtInApiKey = WeatherSettings.apiKey == kBuiltInApiKey;
-    settings.apiKey = WeatherSettings.apiKey;
-    settings.logWhenGetSetWeather = WeatherSettings.logWhenGetSetWeather;
-    settings.logUrlAndResponse = WeatherSettings.logUrlAndResponse;
-    settings.notifyWhenSetWeather = WeatherSettings.notifyWhenSetWeather;
-    settings.transitionSeconds = WeatherSettings.transitionSeconds;
-    settings.syncClock = WeatherSettings.syncClock;
-    return settings;
-}
-
-// Loads the folder's Skyloom.xml into WeatherSettings, as the plug-in would.
+// Loads the folder's Skyloom.xml, as the plug-in would.
 SettingsFinding CheckSettings(const fs::path& folder) {
     SettingsFinding finding;
     finding.folderError = FolderUnusable(folder);
@@ -75,7 +60,7 @@ SettingsFinding CheckSettings(const fs::path& folder) {
         return finding;
     }
     try {
-        LoadSettingsFrom((folder / "Skyloom.xml").string().c_str());
+        LoadSettingsFrom((folder / "Skyloom.xml").string().c_str(), finding.settings);
     } catch (const std::exception& error) {
         finding.kind = SettingsFinding::Kind::kRefused;
         finding.message = error.what();
@@ -87,7 +72,7 @@ SettingsFinding CheckSettings(const fs::path& folder) {
         return finding;
     }
     finding.kind = SettingsFinding::Kind::kRead;
-    finding.settings = CopyOfWeatherSettings();
+    finding.stopsSkyloom = false;
     return finding;
 }
 
@@ -96,18 +81,26 @@ struct Fetched {
     std::unique_ptr<char, decltype(&std::free)> reply{nullptr, &std::free};
 };
 
-// One download of the request the plug-in would send, from WeatherSettings.
-Fetched Fetch() {
+// One download of the request the plug-in would send with these settings.
+Fetched Fetch(const WeatherSettingsRecord& settings) {
     Fetched fetched;
     FetchFinding& finding = fetched.finding;
-    finding.location = WeatherSettings.location;
-    finding.apiKey = WeatherSettings.apiKey;
-    const auto url = WeatherRequestUrl();
+    finding.location = settings.location;
+    finding.apiKey = settings.apiKey;
+    const auto url = WeatherRequestUrl(settings);
     const auto start = std::chrono::steady_clock::now();
     fetched.reply.reset(HttpDownload(url.get(), nullptr, &finding.failure));
     finding.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     finding.kind = fetched.reply ? FetchFinding::Kind::kAnswered : FetchFinding::Kind::kFailed;
+    finding.stopsSkyloom = !fetched.reply;
     return fetched;
+}
+
+// Adds a finding's line; the first finding that stops Skyloom is the one
+// the summary names.
+void Add(Report& report, Line line, bool stopsSkyloom, std::optional<size_t>& stoppedBy) {
+    if (stopsSkyloom && !stoppedBy) stoppedBy = report.lines.size();
+    report.lines.push_back(std::move(line));
 }
 
 }  // namespace
@@ -116,31 +109,35 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
     Report report;
     std::error_code error;
     report.folder = fs::absolute(folder, error).lexically_normal().string();
-    ResetSettings();
-    report.lines.push_back(FolderLine(CheckFolder(folder, layout)));
+    std::optional<size_t> stoppedBy;
+    const FolderFinding place = CheckFolder(folder, layout);
+    Add(report, FolderLine(place), place.stopsSkyloom, stoppedBy);
     const SettingsFinding settings = CheckSettings(folder);
-    report.lines.push_back(SettingsLine(settings));
+    Add(report, SettingsLine(settings), settings.stopsSkyloom, stoppedBy);
     ReplyFinding reply;
     if (settings.kind == SettingsFinding::Kind::kRead) {
-        Fetched fetched = Fetch();
-        report.lines.push_back(FetchLine(fetched.finding));
+        Fetched fetched = Fetch(settings.settings);
+        Add(report, FetchLine(fetched.finding), fetched.finding.stopsSkyloom, stoppedBy);
         reply.kind = fetched.reply ? ReplyFinding::Kind::kDecided : ReplyFinding::Kind::kNoneCame;
-        if (fetched.reply) reply.decision = DecideReply(fetched.reply.get());
+        if (fetched.reply) {
+            reply.decision = DecideReply(fetched.reply.get());
+            reply.stopsSkyloom = reply.decision.kind != ReplyDecision::Kind::kWeather;
+        }
     } else {
-        report.lines.push_back(FetchLine(FetchFinding{}));
+        const FetchFinding notTried;
+        Add(report, FetchLine(notTried), notTried.stopsSkyloom, stoppedBy);
     }
-    report.lines.push_back(ReplyLine(reply));
+    Add(report, ReplyLine(reply), reply.stopsSkyloom, stoppedBy);
     if (settings.settings.syncClock && reply.kind == ReplyFinding::Kind::kDecided &&
         reply.decision.kind == ReplyDecision::Kind::kWeather) {
         ClockFinding clock;
         clock.utcOffset = reply.decision.utcOffset;
         clock.utcSeconds = static_cast<int64_t>(std::time(nullptr));
         clock.place = reply.decision.place.empty() ? settings.settings.location : reply.decision.place;
-        report.lines.push_back(ClockLine(clock));
+        Add(report, ClockLine(clock), false, stoppedBy);
     }
-    for (const Line& line : report.lines) {
-        if (line.ok || line.stops.empty()) continue;
-        report.summary = StoppedSummary(line.stops);
+    if (stoppedBy) {
+        report.summary = StoppedSummary(report.lines[*stoppedBy].stops);
         report.exitStatus = 1;
         return report;
     }

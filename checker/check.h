@@ -14,7 +14,8 @@ struct Line {
     const char* topic;  // "folder", "settings", "fetch", "reply", with SYNC_CLOCK on "clock"
     bool ok = false;
     std::string text;
-    // For the last line when this check stops Skyloom: what stops it, briefly.
+    // For the last line when this check's finding stops Skyloom: what stops
+    // it, briefly.
     std::string stops;
 };
 
@@ -36,11 +37,9 @@ struct Layout {
 
 // Runs the checks on folder, in order, and words what they find
 // (wording.cpp). Skyloom.xml is read from the folder by its path; the
-// current directory is left as it is. The plug-in's settings record,
-// WeatherSettings, is reset first, since the plug-in's loader only stores
-// into it, and is left as the folder's Skyloom.xml set it: the fetch reads
-// it from there, as the plug-in's would. No fetch worker may be running.
-// The fetch goes wherever the plug-in's would, through the system's proxy.
+// current directory is left as it is. The settings are read into a record
+// of the check's own, and the fetch is made from it, as the plug-in's would
+// be. The fetch goes wherever the plug-in's would, through the system's proxy.
 Report CheckGameFolder(const std::filesystem::path& folder, const Layout& layout);
 
 // The report as the player reads it: a heading, a line a check, the summary

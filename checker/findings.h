@@ -1,5 +1,6 @@
 // What skyloom-check's checks find, as facts: of what kind, with the values
-// the player is told. The words for them are made in wording.cpp alone.
+// the player is told, and whether it stops Skyloom. The words for them are
+// made in wording.cpp alone.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "weather/http_download.h"
+#include "weather/download_failure.h"
 #include "weather/reply_decision.h"
 
 namespace check {
@@ -22,23 +23,9 @@ struct FolderFinding {
         kOneCopy,
     };
     Kind kind = Kind::kNoScriptHook;
+    bool stopsSkyloom = true;
     std::string simulatorPlugin;      // the simulator's kinds: the plug-in skyloom-sim loads
     std::vector<std::string> copies;  // the .asi files that are Skyloom, Skyloom.asi first
-};
-
-// The settings as the plug-in read them, copied out of WeatherSettings.
-struct SettingsAsRead {
-    bool enabled = false;
-    int32_t holdKey = -1;
-    int32_t pressKey = 0;
-    std::string location;
-    bool builtInApiKey = false;
-    std::string apiKey;  // as written; never printed whole
-    bool logWhenGetSetWeather = false;
-    bool logUrlAndResponse = false;
-    bool notifyWhenSetWeather = false;
-    int32_t transitionSeconds = 0;
-    bool syncClock = false;
 };
 
 struct SettingsFinding {
@@ -48,8 +35,9 @@ struct SettingsFinding {
         kRefused,         // the plug-in's loader threw
     };
     Kind kind = Kind::kRefused;
-    SettingsAsRead settings;  // kRead
-    std::string folderError;  // kFolderUnusable: the system's words
+    bool stopsSkyloom = true;
+    WeatherSettingsRecord settings;  // kRead: as the plug-in read them
+    std::string folderError;         // kFolderUnusable: the system's words
     // kRefused: the exception's text, which the plug-in would post, and its
     // kind; the element for a number.
     std::string message;
@@ -64,6 +52,7 @@ struct FetchFinding {
         kFailed,
     };
     Kind kind = Kind::kNotTried;
+    bool stopsSkyloom = false;
     double seconds = 0;
     DownloadFailure failure;  // kFailed
     // The request's place and key, for the request as shown.
@@ -78,6 +67,7 @@ struct ReplyFinding {
         kDecided,
     };
     Kind kind = Kind::kNothingFetched;
+    bool stopsSkyloom = false;
     ReplyDecision decision;  // kDecided
 };
 

@@ -6,6 +6,7 @@
 #include "check_texts.h"
 #include "common/string_to_int.h"
 #include "common/time_of_day.h"
+#include "settings/settings.h"
 #include "virtual_key_names.h"
 #include "weather/download_words.h"
 #include "weather/request_url.h"
@@ -59,29 +60,49 @@ const char* SettingsAdvice(SettingsErrorKind kind) {
     return text::kCompareTheFile;
 }
 
-std::string LogInWords(const SettingsAsRead& settings) {
+std::string LogInWords(const WeatherSettingsRecord& settings) {
     std::string words = settings.logWhenGetSetWeather ? text::kEachFetchedAndSet : text::kProblemsOnly;
     if (settings.logUrlAndResponse) words += text::kAndEveryReply;
     return words;
 }
 
-std::string ApiKeyInWords(const SettingsAsRead& settings) {
-    if (settings.builtInApiKey) return text::kBuiltInKey;
+std::string ApiKeyInWords(const WeatherSettingsRecord& settings) {
+    if (settings.apiKey == kBuiltInApiKey) return text::kBuiltInKey;
     const std::string& key = settings.apiKey;
     std::string words = text::kOwnKey + KeyHint(key) + ")";
     if (IsWhiteSpace(key.front()) || IsWhiteSpace(key.back())) words += text::kKeySpaces;
     return words;
 }
 
-std::string ChordInWords(const SettingsAsRead& settings) {
+std::string ChordInWords(const WeatherSettingsRecord& settings) {
     std::string chord = VirtualKeyName(settings.pressKey);
     if (settings.holdKey != -1) chord = VirtualKeyName(settings.holdKey) + "+" + chord;
     return chord;
 }
 
-std::string TransitionInWords(const SettingsAsRead& settings) {
-    if (settings.transitionSeconds == 0) return text::kAtOnce;
-    return text::kChangeTakes + std::to_string(settings.transitionSeconds) + " s";
+// The words for an optional setting's value, from the settings table's
+// row: the kinds the settings line words apart have none here.
+template <typename Kind, typename Value>
+std::string ValueInWords(Kind, Value, const char*, const char*) {
+    return "";
+}
+std::string ValueInWords(setting::Switch, bool on, const char* offWords, const char* onWords) {
+    return std::string("; ") + (on ? onWords : offWords);
+}
+std::string ValueInWords(setting::Seconds, int32_t seconds, const char* zeroWords, const char* wordsBefore) {
+    if (seconds == 0) return std::string("; ") + zeroWords;
+    return "; " + (wordsBefore + std::to_string(seconds)) + " s";
+}
+
+// Each optional setting in words, in the table's order, each after "; ".
+std::string OptionalSettingsInWords(const WeatherSettingsRecord& settings) {
+    using namespace text;
+    std::string words;
+#define SKYLOOM_SETTING_WORDS(element, field, kind, highest, missing, offWords, onWords) \
+    words += ValueInWords(setting::kind{}, settings.field, offWords, onWords);
+    SKYLOOM_SETTINGS(SKYLOOM_SETTING_WORDS)
+#undef SKYLOOM_SETTING_WORDS
+    return words;
 }
 
 // An offset from UTC as clocks write it: UTC+05:45, UTC-05:00.
@@ -146,15 +167,14 @@ Line SettingsLine(const SettingsFinding& finding) {
             text::kWouldPost + Quoted(finding.message) + where + text::kStaysOff + SettingsAdvice(finding.errorKind),
             text::kSettingsStop + Quoted(finding.message));
     }
-    const SettingsAsRead& settings = finding.settings;
-    const bool on = settings.enabled;
+    const WeatherSettingsRecord& settings = finding.settings;
+    const bool on = settings.enabledOnStartup;
     return Ok("settings", std::string(on ? text::kOn : text::kOff) + text::kAtStart + ChordInWords(settings) +
                               text::kSwitchesIt + (on ? text::kOffAndOn : text::kOn) + text::kLocation +
                               Quoted(settings.location) + "; " + ApiKeyInWords(settings) + text::kLogGets +
                               LogInWords(settings) + text::kFeedShows +
-                              (settings.notifyWhenSetWeather ? text::kEachSet : text::kProblemsOnly) + "; " +
-                              TransitionInWords(settings) + "; " +
-                              (settings.syncClock ? text::kClockFollows : text::kClockAlone) + ".");
+                              (settings.notifyWhenSetWeather ? text::kEachSet : text::kProblemsOnly) +
+                              OptionalSettingsInWords(settings) + ".");
 }
 
 Line FetchLine(const FetchFinding& finding) {

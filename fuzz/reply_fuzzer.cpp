@@ -14,20 +14,20 @@
 #include "control/feed_notification.h"
 #include "fake_wininet.h"
 #include "host_api.h"
-#include "settings/settings.h"
 #include "weather/fetch_worker.h"
+#include "weather/request_url.h"
 
 namespace {
 
 std::filesystem::path workDirectory;
 
 bool IsKnownName(WeatherName name) {
-    for (WeatherName known :
-         {kWeatherThunder, kWeatherRain, kWeatherSnowLight, kWeatherSnow, kWeatherBlizzard, kWeatherSmog, kWeatherFoggy,
-          kWeatherExtraSunny, kWeatherClouds, kWeatherOvercast, kWeatherError})
+    for (WeatherName known : kWeatherNames)
         if (name == known) return true;
-    return false;
+    return name == kWeatherError;
 }
+
+FetchOrder order;
 
 void RemoveWorkDirectory() {
     std::error_code ignored;
@@ -46,10 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_symlink("/dev/null", workDirectory / "Skyloom.log");
     std::atexit(RemoveWorkDirectory);
 
-    WeatherSettings.location = "London";
-    WeatherSettings.apiKey = "0123456789abcdef0123456789abcdef";
-    WeatherSettings.logUrlAndResponse = true;
-    WeatherSettings.logWhenGetSetWeather = true;
+    order.url = WeatherRequestUrl("London", "0123456789abcdef0123456789abcdef").get();
+    order.logUrlAndResponse = true;
+    order.logWhenGetSetWeather = true;
     return 0;
 }
 
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hook::ResetRecords();
     StoreLatestWeather(kWeatherError);
 
-    FetchWorker();
+    FetchWorker(order);
     // The posts were queued, as from any worker thread; bring them to the game.
     DeliverQueuedNotifications();
 

@@ -8,9 +8,9 @@
 #include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WeatherSettings = {};
+    WeatherSettingsRecord settings;
     try {
-        LoadSettingsFromMemory(reinterpret_cast<const char*>(data), size);
+        LoadSettingsFromMemory(reinterpret_cast<const char*>(data), size, settings);
     } catch (const std::runtime_error&) {
         return 0;
     } catch (const std::invalid_argument&) {
@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::out_of_range&) {
         return 0;
     }
-    // The worker puts both texts into the request URL.
-    if (WeatherSettings.location == nullptr || WeatherSettings.apiKey == nullptr) std::abort();
-    if (WeatherSettings.apiKey[0] == '\0') std::abort();
+    // The request is made from both texts; the key is never empty.
+    if (settings.apiKey.empty()) std::abort();
     return 0;
 }

@@ -38,6 +38,10 @@ std::string PluginFileName(bool diagnostic);
 // Windows, where the game's folder is the only kind.
 std::optional<std::filesystem::path> SimulatorPlugin();
 
+// The tick the plug-in reads (GetTickCount): on Linux the stand-in's, which
+// SetTick drives on virtual time and which otherwise follows the system's.
+uint32_t Tick();
+
 // Virtual time and injected keys: Linux only (the options that need them
 // are refused elsewhere, so elsewhere these are never called).
 void SetTick(uint32_t tick);

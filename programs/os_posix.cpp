@@ -4,6 +4,7 @@
 
 #include "os.h"
 #include "os_control.h"
+#include "win_api.h"
 
 namespace os {
 
@@ -21,6 +22,7 @@ std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.
 
 std::optional<std::filesystem::path> SimulatorPlugin() { return ProgramDirectory() / PluginFileName(false); }
 
+uint32_t Tick() { return GetTickCount(); }
 void SetTick(uint32_t tick) { SkyloomOsSetTick(tick); }
 void SetCalendar(int64_t seconds) { SkyloomOsSetCalendar(seconds); }
 void UseRealTime() { SkyloomOsUseRealTime(); }

@@ -30,6 +30,7 @@ std::string PluginFileName(bool diagnostic) { return diagnostic ? "Skyloom-diag.
 std::optional<std::filesystem::path> SimulatorPlugin() { return std::nullopt; }
 
 // The options that need these are refused on Windows, so they are never called.
+uint32_t Tick() { return GetTickCount(); }
 void SetTick(uint32_t) {}
 void SetCalendar(int64_t) {}
 void UseRealTime() {}

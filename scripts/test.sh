@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check-format.sh
+scripts/check-includes.sh
 presets=(${SKYLOOM_PRESETS:-linux asan tsan fuzz windows})
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="

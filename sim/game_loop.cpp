@@ -7,7 +7,6 @@
 #include "game_clock.h"
 #include "host_api.h"
 #include "os.h"
-#include "win_api.h"
 
 namespace sim {
 namespace {
@@ -58,7 +57,7 @@ private:
 
 uint32_t TickAt(const Options& options, uint64_t gameMs) {
     // The counter wraps as the real one does.
-    return options.realtime ? GetTickCount() : static_cast<uint32_t>(options.startTick + gameMs);
+    return options.realtime ? os::Tick() : static_cast<uint32_t>(options.startTick + gameMs);
 }
 
 LoopEnd RunFrames(const Options& options, PlayerView& view, GameClock& clock, const std::atomic<bool>& interrupted) {

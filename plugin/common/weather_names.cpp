@@ -1,14 +1,8 @@
 // The weather type names.
 #include "common/weather_names.h"
 
-const char kWeatherThunder[] = "THUNDER";
-const char kWeatherRain[] = "RAIN";
-const char kWeatherSnowLight[] = "SNOWLIGHT";
-const char kWeatherSnow[] = "SNOW";
-const char kWeatherBlizzard[] = "BLIZZARD";
-const char kWeatherSmog[] = "SMOG";
-const char kWeatherFoggy[] = "FOGGY";
-const char kWeatherExtraSunny[] = "EXTRASUNNY";
-const char kWeatherClouds[] = "CLOUDS";
-const char kWeatherOvercast[] = "OVERCAST";
+#define SKYLOOM_WEATHER_NAME_DEFINITION(constant, name) const char constant[] = name;
+SKYLOOM_WEATHER_NAMES(SKYLOOM_WEATHER_NAME_DEFINITION)
+#undef SKYLOOM_WEATHER_NAME_DEFINITION
+
 const char kWeatherError[] = "error";

@@ -1,18 +1,31 @@
-// The game's weather type names. Each is held once and passed by reference;
-// names are compared by identity, never by their characters.
+// The game's weather type names that Skyloom sets, in one table. Each is
+// held once and passed by reference; names are compared by identity, never
+// by their characters.
 #pragma once
 
 using WeatherName = const char*;
 
-extern const char kWeatherThunder[];
-extern const char kWeatherRain[];
-extern const char kWeatherSnowLight[];
-extern const char kWeatherSnow[];
-extern const char kWeatherBlizzard[];
-extern const char kWeatherSmog[];
-extern const char kWeatherFoggy[];
-extern const char kWeatherExtraSunny[];
-extern const char kWeatherClouds[];
-extern const char kWeatherOvercast[];
+// X(constant, name): one row a weather type of the game.
+#define SKYLOOM_WEATHER_NAMES(X)        \
+    X(kWeatherThunder, "THUNDER")       \
+    X(kWeatherRain, "RAIN")             \
+    X(kWeatherSnowLight, "SNOWLIGHT")   \
+    X(kWeatherSnow, "SNOW")             \
+    X(kWeatherBlizzard, "BLIZZARD")     \
+    X(kWeatherSmog, "SMOG")             \
+    X(kWeatherFoggy, "FOGGY")           \
+    X(kWeatherExtraSunny, "EXTRASUNNY") \
+    X(kWeatherClouds, "CLOUDS")         \
+    X(kWeatherOvercast, "OVERCAST")
+
+#define SKYLOOM_WEATHER_NAME_DECLARATION(constant, name) extern const char constant[];
+SKYLOOM_WEATHER_NAMES(SKYLOOM_WEATHER_NAME_DECLARATION)
+#undef SKYLOOM_WEATHER_NAME_DECLARATION
+
 // Not a weather type: "nothing fetched", or a code the table does not know.
 extern const char kWeatherError[];
+
+// Every weather type of the table, for code that must know them all.
+#define SKYLOOM_WEATHER_NAME_ENTRY(constant, name) constant,
+inline constexpr WeatherName kWeatherNames[] = {SKYLOOM_WEATHER_NAMES(SKYLOOM_WEATHER_NAME_ENTRY)};
+#undef SKYLOOM_WEATHER_NAME_ENTRY

@@ -22,14 +22,16 @@
 
 namespace {
 
+// The player's settings, read once as the controller starts.
+WeatherSettingsRecord settings;
 // The name the controller applied last; the sentinel until the first apply.
 WeatherName AppliedWeather = kWeatherError;
 // Set while the press key is down and its release is awaited.
 bool toggleLatch = false;
 // The tick of the last look at the keys, which happens every kPollIntervalMs.
 uint32_t lastPollTick = 0;
-// Whether Skyloom is on: ENABLED_ON_STARTUP once the settings are read, then
-// as the chord switches it. The settings record keeps the value at start.
+// Whether Skyloom is on, the one record of it: ENABLED_ON_STARTUP once the
+// settings are read, then as the chord switches it.
 bool enabled = false;
 
 bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
@@ -37,13 +39,13 @@ bool KeyDown(int32_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000
 // The chord fires when the press key is released while the hold key is held
 // (or at once with no hold key). The hold key is looked at only then.
 void PollToggleChord(uint32_t now) {
-    if (KeyDown(WeatherSettings.pressKey)) {
+    if (KeyDown(settings.pressKey)) {
         toggleLatch = true;
         return;
     }
     if (!toggleLatch) return;
     toggleLatch = false;
-    if (WeatherSettings.holdKey != -1 && !KeyDown(WeatherSettings.holdKey)) return;
+    if (settings.holdKey != -1 && !KeyDown(settings.holdKey)) return;
     enabled = !enabled;
     if (!enabled) ReleaseClock();
     RequestFetchNow(now);
@@ -62,21 +64,22 @@ void ApplyLatestWeather() {
     CHECKPOINT(record::kWeatherCleared);
     CHECKPOINT_PLAYER_AND_SCREEN();
     // A transition ends where the at-once change would: the weather kept.
-    if (WeatherSettings.transitionSeconds > 0)
-        native::Call(native::kSetWeatherOverTimePersist, name, static_cast<float>(WeatherSettings.transitionSeconds));
+    if (settings.transitionSeconds > 0)
+        native::Call(native::kSetWeatherOverTimePersist, name, static_cast<float>(settings.transitionSeconds));
     else
         native::Call(native::kSetPersistentWeather, name);
     CHECKPOINT(record::kWeatherSet);
     // Built only for a reader: a quiet apply costs the game's thread no allocation.
-    if (!WeatherSettings.logWhenGetSetWeather && !WeatherSettings.notifyWhenSetWeather) return;
+    if (!settings.logWhenGetSetWeather && !settings.notifyWhenSetWeather) return;
     auto text = JoinStrings(message::kSetWeather, name);
-    if (WeatherSettings.logWhenGetSetWeather) LogLine(text.get());
-    if (WeatherSettings.notifyWhenSetWeather) ShowFeedNotification(text.get(), false);
+    if (settings.logWhenGetSetWeather) LogLine(text.get());
+    if (settings.notifyWhenSetWeather) ShowFeedNotification(text.get(), false);
 }
 
 }  // namespace
 
 void ResetController() {
+    settings = {};
     AppliedWeather = kWeatherError;
     toggleLatch = false;
     lastPollTick = 0;
@@ -85,8 +88,9 @@ void ResetController() {
 
 void ControllerLoop() {
     try {
-        LoadSettings();
-        enabled = WeatherSettings.enabled;
+        LoadSettings(settings);
+        enabled = settings.enabledOnStartup;
+        SetFetchOrder(FetchOrderFor(settings));
         lastPollTick = 0;
         for (;;) {
             uint32_t now = GetTickCount();
@@ -104,7 +108,7 @@ void ControllerLoop() {
             if (enabled) {
                 if (polling) {
                     ApplyLatestWeather();
-                    if (WeatherSettings.syncClock) RunClockCheck(now);
+                    if (settings.syncClock) RunClockCheck(now);
                 }
                 RunFetchCheck(now);
             }

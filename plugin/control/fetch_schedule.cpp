@@ -2,8 +2,10 @@
 #include "control/fetch_schedule.h"
 
 #include <atomic>
+#include <utility>
 
 #include "weather/fetch_worker.h"
+#include "weather/http_download.h"
 #include "win_api.h"
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // The tick of the last worker start. 0 when the plug-in is loaded, which
 // makes the first worker due once the tick counter has passed kFetchPeriodMs.
 uint32_t lastFetchStart = 0;
+// The order each worker is handed a copy of as it starts.
+FetchOrder fetchOrder;
 
 // A worker's place: what the script fiber knows of it, and the guard through
 // which it gives the fetch up. A place is taken before its worker starts
@@ -20,6 +24,7 @@ struct WorkerPlace {
     std::atomic<bool> taken{false};
     // Written before the worker starts, read by it.
     HMODULE module = nullptr;
+    FetchOrder order;
     DownloadGuard guard;
     // Script fiber only: the start's tick, and whether the fetch is still to
     // be given up when late.
@@ -39,7 +44,7 @@ uint32_t oldestWatchedStart = 0;
 unsigned __stdcall FetchWorkerThread(void* argument) {
     auto* place = static_cast<WorkerPlace*>(argument);
     HMODULE module = place->module;
-    FetchWorker(&place->guard);
+    FetchWorker(place->order, &place->guard);
     place->taken.store(false, std::memory_order_release);
     FreeLibraryAndExitThread(module, 0);
 }
@@ -55,12 +60,14 @@ void StartFetchWorker(uint32_t now) {
     // it is taken below.
     WorkerPlace* place = FreePlace();
     if (place == nullptr) return;
+    // Its last worker left it (the acquire above), so nothing else uses it.
+    // Copied first: a copy that runs out of memory leaves nothing taken.
+    place->order = fetchOrder;
     // Taken here, before the thread exists, so no unload can slip in before it.
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&FetchWorkerThread),
                             &module))
         return;
-    // Its last worker left it (the acquire above), so nothing else uses it.
     place->taken.store(true, std::memory_order_relaxed);
     place->module = module;
     place->guard.Reset();
@@ -100,6 +107,8 @@ void StartFetchWorker(uint32_t now) {
 // wraps, nor in the first minute after the system started.
 void RequestFetchNow(uint32_t now) { lastFetchStart = now - kFetchPeriodMs; }
 
+void SetFetchOrder(FetchOrder order) { fetchOrder = std::move(order); }
+
 void RunFetchCheck(uint32_t now) {
     // Elapsed time rather than now < last + period, which misbehaves in the
     // last minute before the 32-bit tick wraps. One comparison: this runs
@@ -117,11 +126,13 @@ uint32_t LastFetchStart() { return lastFetchStart; }
 
 void ResetFetchSchedule() {
     lastFetchStart = 0;
+    fetchOrder = {};
     watchedPlaces = 0;
     oldestWatchedStart = 0;
     for (WorkerPlace& place : places) {
         place.taken.store(false);
         place.module = nullptr;
+        place.order = {};
         place.guard.Reset();
         place.start = 0;
         place.watched = false;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct FetchOrder;
+
 // Start to start, whatever became of the last fetch.
 inline constexpr uint32_t kFetchPeriodMs = 60000;
 // Workers alive at once, at the most. A server that never answers holds each
@@ -19,6 +21,10 @@ inline constexpr uint32_t kFetchLimitMs = 120000;
 // The fetch check of this pass (the one at now) starts a worker, however
 // recently the last one started. Script fiber only.
 void RequestFetchNow(uint32_t now);
+
+// What every worker started from now on is handed a copy of: the
+// controller's, made from the settings as it starts. Script fiber only.
+void SetFetchOrder(FetchOrder order);
 
 // Starts a worker when one is due or asked for. The controller calls it in
 // every pass while the plug-in is enabled; a start that is not made because

@@ -1,5 +1,5 @@
 // The library entry: registers the plug-in's one script with the script hook.
-#include "host/script_thread.h"
+#include "host/script_main.h"
 #include "script_hook.h"
 #include "win_api.h"
 

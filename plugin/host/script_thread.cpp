@@ -6,8 +6,6 @@
 #include <atomic>
 #include <thread>
 
-#include "control/controller.h"
-
 namespace {
 std::atomic<std::thread::id> scriptThread{};
 }
@@ -15,8 +13,3 @@ std::atomic<std::thread::id> scriptThread{};
 void MarkScriptThread() { scriptThread.store(std::this_thread::get_id(), std::memory_order_release); }
 void ForgetScriptThread() { scriptThread.store(std::thread::id{}, std::memory_order_release); }
 bool OnScriptThread() { return scriptThread.load(std::memory_order_acquire) == std::this_thread::get_id(); }
-
-void ScriptMain() {
-    MarkScriptThread();
-    ControllerLoop();
-}

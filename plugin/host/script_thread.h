@@ -7,7 +7,3 @@ void MarkScriptThread();
 // No thread is the script's again, as before the script first ran.
 void ForgetScriptThread();
 bool OnScriptThread();
-
-// The plug-in's one script: marks its thread as the script's, then runs the
-// controller until it ends.
-void ScriptMain();

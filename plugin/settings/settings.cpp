@@ -1,11 +1,10 @@
-// The player's settings as read from Skyloom.xml, and the loader that fills
-// them in.
+// The loader that fills a settings record in from Skyloom.xml, element by
+// element as the table lists them.
 #include "settings/settings.h"
 
 #include <tinyxml2.h>
 
-#include <cstring>
-#include <memory>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -13,17 +12,9 @@
 #include "common/string_to_int.h"
 #include "log/checkpoint.h"
 
-constinit WeatherSettingsRecord WeatherSettings{};
-
 namespace {
 
 constexpr char kFileName[] = "Skyloom.xml";
-
-// The copies behind WeatherSettings.location and .apiKey. Workers read them
-// after the controller has ended too, so they live until the library is
-// unloaded (or a later LoadSettings replaces them).
-std::unique_ptr<char[]> ownedLocation;
-std::unique_ptr<char[]> ownedApiKey;
 
 [[noreturn]] void ThrowSettingsError(const std::string& message,
                                      SettingsErrorKind kind = SettingsErrorKind::kFileBroken) {
@@ -72,12 +63,10 @@ int32_t ReadInt(const tinyxml2::XMLElement& settings, const char* name) {
     }
 }
 
-bool ReadFlag(const tinyxml2::XMLElement& settings, const char* name) { return ReadInt(settings, name) != 0; }
-
 // An element added after the first files were written: a file without it
-// gets 0, which keeps the behaviour those files had.
-int32_t ReadOptionalInt(const tinyxml2::XMLElement& settings, const char* name, int32_t highest) {
-    if (settings.FirstChildElement(name) == nullptr) return 0;
+// gets `missing`, which keeps the behaviour those files had.
+int32_t ReadOptionalInt(const tinyxml2::XMLElement& settings, const char* name, int32_t highest, int32_t missing) {
+    if (settings.FirstChildElement(name) == nullptr) return missing;
     const int32_t value = ReadInt(settings, name);
     if (value < 0 || value > highest) {
         const std::string message =
@@ -97,39 +86,46 @@ bool HasNonWhiteSpace(const char* text) {
     return false;
 }
 
-std::unique_ptr<char[]> Copy(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    auto copy = std::make_unique<char[]>(size);
-    std::memcpy(copy.get(), text, size);
-    return copy;
+// One reader a kind of the table, each given the element's row and what was
+// read before it.
+struct Row {
+    const char* name;
+    int32_t highest;
+    int32_t missing;
+};
+
+bool Read(setting::Flag, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
+    return ReadInt(settings, row.name) != 0;
 }
 
-void StoreLocation(const char* text) {
-    auto copy = Copy(text);
-    // Point at the new copy before the old one goes.
-    WeatherSettings.location = copy.get();
-    ownedLocation = std::move(copy);
+int32_t Read(setting::Key, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
+    return ReadInt(settings, row.name);
 }
 
-void StoreApiKey(const char* key) {
-    std::unique_ptr<char[]> copy;
-    if (key != nullptr && HasNonWhiteSpace(key)) copy = Copy(key);
-    WeatherSettings.apiKey = copy != nullptr ? copy.get() : kBuiltInApiKey;
-    ownedApiKey = std::move(copy);
+std::string Read(setting::Text, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
+    return RequireText(settings, row.name);
 }
 
-}  // namespace
-
-void ResetSettings() {
-    WeatherSettings = {};
-    ownedLocation.reset();
-    ownedApiKey.reset();
+std::string Read(setting::ApiKey, const tinyxml2::XMLElement& settings, const Row& row,
+                 [[maybe_unused]] const WeatherSettingsRecord& read) {
+    // The diagnostic record of the keys comes after the required elements.
+    CHECKPOINT_KEYS(read.holdKey, read.pressKey);
+    const tinyxml2::XMLElement* element = settings.FirstChildElement(row.name);
+    const char* key = element != nullptr ? element->GetText() : nullptr;
+    // Without a key of their own, players share the built-in one.
+    return key != nullptr && HasNonWhiteSpace(key) ? key : kBuiltInApiKey;
 }
 
-namespace {
+bool Read(setting::Switch, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
+    return ReadOptionalInt(settings, row.name, row.highest, row.missing) != 0;
+}
+
+int32_t Read(setting::Seconds, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
+    return ReadOptionalInt(settings, row.name, row.highest, row.missing);
+}
 
 // The steps after the load, shared by the file and the in-memory loader.
-void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError loaded) {
+void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError loaded, WeatherSettingsRecord& into) {
     CHECKPOINT(record::kSettingsDocumentLoaded);
     if (loaded != tinyxml2::XML_SUCCESS) {
         ThrowLoadError(document);
@@ -143,36 +139,32 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
 
     // Each field is stored as soon as it is read, so a failure part way
     // leaves the earlier ones in place.
-    WeatherSettings.enabled = ReadFlag(*settings, "ENABLED_ON_STARTUP");
-    WeatherSettings.holdKey = ReadInt(*settings, "HOLD_KEY");
-    WeatherSettings.pressKey = ReadInt(*settings, "PRESS_KEY");
-    StoreLocation(RequireText(*settings, "LOCATION"));
-    WeatherSettings.logWhenGetSetWeather = ReadFlag(*settings, "LOG_WHEN_GET_SET_WEATHER");
-    WeatherSettings.logUrlAndResponse = ReadFlag(*settings, "LOG_URL_AND_RESPONSE");
-    WeatherSettings.notifyWhenSetWeather = ReadFlag(*settings, "NOTIFY_WHEN_SET_WEATHER");
-
-    // The key is optional: without one of their own, players share the built-in key.
-    const tinyxml2::XMLElement* apiKey = settings->FirstChildElement("API_KEY");
-    CHECKPOINT_KEYS(WeatherSettings.holdKey, WeatherSettings.pressKey);
-    StoreApiKey(apiKey != nullptr ? apiKey->GetText() : nullptr);
-    WeatherSettings.transitionSeconds = ReadOptionalInt(*settings, "TRANSITION_SECONDS", kMostTransitionSeconds);
-    WeatherSettings.syncClock = ReadOptionalInt(*settings, "SYNC_CLOCK", 1) != 0;
+#define SKYLOOM_READ_SETTING(element, field, kind, highest, missing, offWords, onWords) \
+    into.field = Read(setting::kind{}, *settings, Row{#element, highest, missing}, into);
+    SKYLOOM_SETTINGS(SKYLOOM_READ_SETTING)
+#undef SKYLOOM_READ_SETTING
 }
 
 }  // namespace
 
-void LoadSettingsFrom(const char* path) {
+#define SKYLOOM_SETTING_NAME(element, field, kind, highest, missing, offWords, onWords) \
+    {#element, setting::kind::kOptional},
+const SettingsElementName kSettingsElementNames[] = {SKYLOOM_SETTINGS(SKYLOOM_SETTING_NAME)};
+#undef SKYLOOM_SETTING_NAME
+const size_t kSettingsElementCount = std::size(kSettingsElementNames);
+
+void LoadSettingsFrom(const char* path, WeatherSettingsRecord& settings) {
     tinyxml2::XMLDocument document;
     tinyxml2::XMLError loaded = document.LoadFile(path);
-    ReadSettings(document, loaded);
+    ReadSettings(document, loaded, settings);
 }
 
-void LoadSettings() { LoadSettingsFrom(kFileName); }
+void LoadSettings(WeatherSettingsRecord& settings) { LoadSettingsFrom(kFileName, settings); }
 
-void LoadSettingsFromMemory(const char* text, size_t size) {
+void LoadSettingsFromMemory(const char* text, size_t size, WeatherSettingsRecord& settings) {
     tinyxml2::XMLDocument document;
     // The file loader parses the file's bytes the same way: copied whole,
     // read up to the first NUL byte.
     tinyxml2::XMLError loaded = document.Parse(text, size);
-    ReadSettings(document, loaded);
+    ReadSettings(document, loaded, settings);
 }

@@ -1,46 +1,97 @@
-// The player's settings as read from Skyloom.xml, and the loader that fills
-// them in.
+// The player's settings: one table of the elements of Skyloom.xml, the
+// record made from it, and the loader that fills a record in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
+// How an element is read: each kind names the type of its field and whether
+// the element may be left out. The loader has a reader for each
+// (settings.cpp).
+namespace setting {
+// Required; any number but 0 is on.
+struct Flag {
+    using Type = bool;
+    static constexpr bool kOptional = false;
+};
+// Required; a virtual-key code as written, any 32-bit number.
+struct Key {
+    using Type = int32_t;
+    static constexpr bool kOptional = false;
+};
+// Required text, kept as written.
+struct Text {
+    using Type = std::string;
+    static constexpr bool kOptional = false;
+};
+// A reader of its own: the player's key as written, white space and all;
+// or, when the file gives none, kBuiltInApiKey, which players without a key
+// of their own share.
+struct ApiKey {
+    using Type = std::string;
+    static constexpr bool kOptional = true;
+};
+// Optional 0 or 1; the row's `missing` when left out.
+struct Switch {
+    using Type = bool;
+    static constexpr bool kOptional = true;
+};
+// Optional seconds from 0 to the row's `highest`; `missing` when left out.
+struct Seconds {
+    using Type = int32_t;
+    static constexpr bool kOptional = true;
+};
+}  // namespace setting
+
+// X(ELEMENT, field, kind, highest, missing, offWords, onWords): one row an
+// element of SETTINGS, in the order the loader reads them. highest and
+// missing serve the optional kinds alone. offWords and onWords name
+// skyloom-check's words for an optional value (checker/check_texts.h: off
+// and on, or no change and the words before the seconds), which only it
+// expands; nullptr where its settings line words the element apart.
+// Adding a setting is a row here, plus what it does and its words for the
+// player; an element added after the first files were written must be
+// optional, with the value that keeps the behaviour those files had.
+// clang-format off
+#define SKYLOOM_SETTINGS(X)                                                                                    \
+    /* Read only when the controller starts; the controller keeps the on/off state after that. */          \
+    X(ENABLED_ON_STARTUP,       enabledOnStartup,     Flag,    0,   0, nullptr, nullptr)                       \
+    /* -1: no hold key. */                                                                                     \
+    X(HOLD_KEY,                 holdKey,              Key,     0,   0, nullptr, nullptr)                       \
+    X(PRESS_KEY,                pressKey,             Key,     0,   0, nullptr, nullptr)                       \
+    X(LOCATION,                 location,             Text,    0,   0, nullptr, nullptr)                       \
+    X(LOG_WHEN_GET_SET_WEATHER, logWhenGetSetWeather, Flag,    0,   0, nullptr, nullptr)                       \
+    X(LOG_URL_AND_RESPONSE,     logUrlAndResponse,    Flag,    0,   0, nullptr, nullptr)                       \
+    X(NOTIFY_WHEN_SET_WEATHER,  notifyWhenSetWeather, Flag,    0,   0, nullptr, nullptr)                       \
+    X(API_KEY,                  apiKey,               ApiKey,  0,   0, nullptr, nullptr)                       \
+    /* Seconds each weather change takes; 0 changes it at once. */                                             \
+    X(TRANSITION_SECONDS,       transitionSeconds,    Seconds, 600, 0, kAtOnce, kChangeTakes)                  \
+    /* Whether the game's clock shows the place's local time. */                                               \
+    X(SYNC_CLOCK,               syncClock,            Switch,  1,   0, kClockAlone, kClockFollows)
+// clang-format on
+
+// The settings as read, a field a row. Its owner fills it with one of the
+// loaders below: the plug-in's controller its own, skyloom-check its own.
 struct WeatherSettingsRecord {
-    bool enabled;
-    int32_t holdKey;  // -1: no hold key
-    int32_t pressKey;
-    const char* location;
-    bool logWhenGetSetWeather;
-    bool logUrlAndResponse;
-    bool notifyWhenSetWeather;
-    // The player's own API key as written, white space and all; or, when
-    // the file gives none, kBuiltInApiKey itself (this very array), which
-    // players without a key of their own share.
-    const char* apiKey;
-    // Seconds each weather change takes; 0 changes it at once. Optional in
-    // the file, 0 when absent.
-    int32_t transitionSeconds;
-    // Whether the game's clock shows the place's local time. Optional, off
-    // when absent.
-    bool syncClock;
+#define SKYLOOM_SETTING_FIELD(element, field, kind, highest, missing, offWords, onWords) setting::kind::Type field{};
+    SKYLOOM_SETTINGS(SKYLOOM_SETTING_FIELD)
+#undef SKYLOOM_SETTING_FIELD
+
+    friend bool operator==(const WeatherSettingsRecord&, const WeatherSettingsRecord&) = default;
 };
 
-// The values the optional number settings accept.
-inline constexpr int32_t kMostTransitionSeconds = 600;
+// The table's elements, in its order, and whether each may be left out:
+// for the tests that hold the table to the file format they write out.
+struct SettingsElementName {
+    const char* name;
+    bool optional;
+};
+extern const SettingsElementName kSettingsElementNames[];
+extern const size_t kSettingsElementCount;
 
 inline constexpr char kBuiltInApiKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
-
-// All zero and nullptr until LoadSettings stores into it; it stores each
-// field as it reads it, so a failed load leaves the fields read before the
-// failure set. The strings it points to stay valid until the library is
-// unloaded, or until the next LoadSettings replaces them. `enabled` is the
-// state at start; the controller keeps the state the chord switches.
-extern WeatherSettingsRecord WeatherSettings;
-
-// WeatherSettings as a fresh load has it, its strings released. No worker may
-// be running.
-void ResetSettings();
 
 // The kinds of error the settings loaders throw, for code that acts on the
 // kind; the player reads the message.
@@ -62,23 +113,24 @@ struct SettingsException : Standard, SettingsError {
     SettingsException(const Standard& error, SettingsError details) : Standard(error), SettingsError(details) {}
 };
 
-// Reads the settings file at path into WeatherSettings, storing each field
-// as soon as it is read. Throws std::runtime_error with a message for the
-// player when the file is missing, not well-formed, or lacks a required
-// element or value; a number that cannot be converted throws
-// std::invalid_argument or std::out_of_range from StringToInt, of the same
-// text, and a number outside its element's range std::out_of_range with a
-// message that names the element and the range. Each is a
+// Reads the settings file at path into settings, storing each field as soon
+// as it is read, in the table's order. Throws std::runtime_error with a
+// message for the player when the file is missing, not well-formed, or
+// lacks a required element or value; a number that cannot be converted
+// throws std::invalid_argument or std::out_of_range from StringToInt, of
+// the same text, and a number outside its element's range std::out_of_range
+// with a message that names the element and the range. Each is a
 // SettingsException, which tells the kind and names the element of a
-// number. The messages name Skyloom.xml, whatever path is
-// given. Fields read before the failure keep their new values.
-void LoadSettingsFrom(const char* path);
+// number. The messages name Skyloom.xml, whatever path is given. Fields
+// read before the failure keep their new values; the others are left as
+// they were.
+void LoadSettingsFrom(const char* path, WeatherSettingsRecord& settings);
 
 // LoadSettingsFrom on Skyloom.xml in the current directory, as the plug-in
 // reads it.
-void LoadSettings();
+void LoadSettings(WeatherSettingsRecord& settings);
 
 // LoadSettings on the size bytes at text in place of the file's content,
 // with the same results and errors (the errors still name Skyloom.xml).
 // For the fuzzer and tests, which need not touch the disk.
-void LoadSettingsFromMemory(const char* text, size_t size);
+void LoadSettingsFromMemory(const char* text, size_t size, WeatherSettingsRecord& settings);

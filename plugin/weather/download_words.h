@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "weather/http_download.h"
+#include "weather/download_failure.h"
 
 // Why, from where the download failed and WinInet's error: one of the
 // message::kWhy texts, or the step and the error's number.

@@ -40,12 +40,11 @@ void Report(const std::string& message) {
     ShowFeedNotification(message.c_str(), true);
 }
 
-void Fetch(DownloadGuard* guard) {
-    auto url = WeatherRequestUrl();
+void Fetch(const FetchOrder& order, DownloadGuard* guard) {
     CHECKPOINT(record::kRequestBuilt);
     uint64_t length = 0;
     DownloadFailure failure;
-    ReplyBuffer reply(HttpDownload(url.get(), &length, &failure, guard));
+    ReplyBuffer reply(HttpDownload(order.url.c_str(), &length, &failure, guard));
     CHECKPOINT(record::kDownloadEnded);
     // Logged once a run of failures, never posted: the next scheduled fetch
     // retries, and a player who finds the weather stuck finds why in the log.
@@ -54,8 +53,8 @@ void Fetch(DownloadGuard* guard) {
         return;
     }
     downloadsFailing.store(false);
-    if (WeatherSettings.logUrlAndResponse) {
-        if (urlLogPending.exchange(false)) LogLine(url.get());
+    if (order.logUrlAndResponse) {
+        if (urlLogPending.exchange(false)) LogLine(order.url);
         LogLine(reply.get());
     }
     // The records of a reading bracket the parse: about to parse, parsed,
@@ -79,11 +78,15 @@ void Fetch(DownloadGuard* guard) {
     CHECKPOINT(record::kWeatherStored);
     reply.reset();
     CHECKPOINT(record::kReplyReleased);
-    if (WeatherSettings.logWhenGetSetWeather && decision.weather != kWeatherError)
+    if (order.logWhenGetSetWeather && decision.weather != kWeatherError)
         LogLine(message::kFetchedWeather + std::string(decision.weather));
 }
 
 }  // namespace
+
+FetchOrder FetchOrderFor(const WeatherSettingsRecord& settings) {
+    return {WeatherRequestUrl(settings).get(), settings.logUrlAndResponse, settings.logWhenGetSetWeather};
+}
 
 WeatherName LatestWeather() { return latestWeather.load(std::memory_order_acquire); }
 
@@ -102,10 +105,10 @@ void ResetFetchWorker() {
     downloadsFailing.store(false);
 }
 
-void FetchWorker(DownloadGuard* guard) {
+void FetchWorker(const FetchOrder& order, DownloadGuard* guard) {
     // Nothing may escape a worker thread: it would end the game.
     try {
-        Fetch(guard);
+        Fetch(order, guard);
     } catch (const std::exception& error) {
         Report(message::kFetchFailed + std::string(error.what()));
     } catch (...) {

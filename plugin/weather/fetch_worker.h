@@ -2,10 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/weather_names.h"
-#include "weather/http_download.h"
 #include "weather/reply_decision.h"
+
+class DownloadGuard;
+struct WeatherSettingsRecord;
+
+// What a worker is handed as it starts, and all it reads of the settings:
+// its own copy, which no later load can change under it.
+struct FetchOrder {
+    std::string url;
+    bool logUrlAndResponse = false;
+    bool logWhenGetSetWeather = false;
+};
+
+// The order every fetch for these settings gets.
+FetchOrder FetchOrderFor(const WeatherSettingsRecord& settings);
 
 // The name the fetches stored last: the sentinel kWeatherError until one
 // has mapped a reply. Read by the controller once per polling pass; one
@@ -31,7 +45,7 @@ bool UrlLogPending();
 // worker may be running.
 void ResetFetchWorker();
 
-// Builds the request URL from WeatherSettings, downloads the reply, and
+// Downloads the order's request, and
 // either stores the mapped weather type (StoreLatestWeather) or logs and
 // posts what the service refused or what could not be read in its reply. A
 // failed download (one given up through guard too) is logged with why, once
@@ -39,4 +53,4 @@ void ResetFetchWorker();
 // writes the line, the rest nothing; nothing is posted, and the next
 // scheduled fetch is the retry. Runs on a worker thread, which the schedule
 // holds the module loaded around; nothing escapes it.
-void FetchWorker(DownloadGuard* guard = nullptr);
+void FetchWorker(const FetchOrder& order, DownloadGuard* guard = nullptr);

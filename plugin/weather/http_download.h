@@ -4,27 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "weather/download_failure.h"
 #include "win_api.h"
-
-// The largest body accepted; a longer one fails the download.
-constexpr uint64_t kDownloadLimit = 2000;
-
-// Where a download failed, and what the library said of it: the plug-in's
-// log and skyloom-check tell a player why (DownloadFailureWords).
-struct DownloadFailure {
-    enum class Step {
-        kNone,
-        kSession,  // InternetOpenA
-        kOpen,     // InternetOpenUrlA: no connection, no response, a broken redirect
-        kGrow,     // the body's buffer could not grow
-        kRead,     // InternetReadFile
-        kTooLong,  // the body passed kDownloadLimit
-        kGivenUp,  // another thread gave it up (DownloadGuard::GiveUp)
-    };
-    Step step = Step::kNone;
-    // GetLastError() right after the WinInet call that failed; 0 otherwise.
-    uint32_t error = 0;
-};
 
 // Lets another thread give up a download that takes too long. GiveUp closes
 // the handle of the WinInet call the download is inside, which ends that

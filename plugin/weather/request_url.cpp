@@ -54,6 +54,6 @@ std::unique_ptr<char[]> WeatherRequestUrl(const char* location, const char* key)
     return JoinStrings(withFormat.get(), QueryEncoded(key).get());
 }
 
-std::unique_ptr<char[]> WeatherRequestUrl() {
-    return WeatherRequestUrl(WeatherSettings.location, WeatherSettings.apiKey);
+std::unique_ptr<char[]> WeatherRequestUrl(const WeatherSettingsRecord& settings) {
+    return WeatherRequestUrl(settings.location.c_str(), settings.apiKey.c_str());
 }

@@ -10,6 +10,7 @@
 // owns it.
 std::unique_ptr<char[]> WeatherRequestUrl(const char* location, const char* key);
 
-// The request for the configured place, with the configured key
-// (WeatherSettings), as a fetch sends it.
-std::unique_ptr<char[]> WeatherRequestUrl();
+struct WeatherSettingsRecord;
+
+// The request for the settings' place, with their key, as a fetch sends it.
+std::unique_ptr<char[]> WeatherRequestUrl(const WeatherSettingsRecord& settings);

@@ -8,8 +8,8 @@
 
 #include "common/weather_names.h"
 #include "game_harness.h"
-#include "host/script_thread.h"
-#include "plugin_records.h"
+#include "host/plugin_records.h"
+#include "host/script_main.h"
 #include "weather/fetch_worker.h"
 
 class LinkedPluginTest : public GameTest {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/native_hashes.h"
-#include "plugin_records.h"
+#include "host/plugin_records.h"
 #include "script_harness.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "control/feed_notification.h"
 #include "expected_request.h"
 #include "fake_wininet.h"
+#include "host/plugin_records.h"
 #include "log_messages.h"
 #include "os_control.h"
-#include "plugin_records.h"
 #include "script_harness.h"
 #include "settings/settings.h"
 #include "temp_workdir.h"
@@ -42,15 +42,16 @@ class FetchWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetPluginRecords();
-        WeatherSettings.enabled = true;
-        WeatherSettings.location = "London";
-        WeatherSettings.apiKey = "0123456789abcdef";
-        WeatherSettings.logWhenGetSetWeather = true;
+        WeatherSettingsRecord settings;
+        settings.location = "London";
+        settings.apiKey = "0123456789abcdef";
+        settings.logWhenGetSetWeather = true;
+        order_ = FetchOrderFor(settings);
     }
 
     // Runs one worker to its end, then lets the script fiber deliver what it posted.
     void Fetch() {
-        FetchWorker();
+        FetchWorker(order_);
         hook::ResetRecords();
         script_.RunAt(1000, [] { DeliverQueuedNotifications(); });
     }
@@ -64,6 +65,7 @@ protected:
         return texts;
     }
 
+    FetchOrder order_;
     TempWorkingDirectory workdir_{"skyloom-fetch"};
     ScriptHarness script_;
 };
@@ -214,8 +216,8 @@ TEST_F(FetchWorkerTest, UnreadableWeatherRepliesAreReportedAndChangeNothing) {
 }
 
 TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) {
-    WeatherSettings.logUrlAndResponse = true;
-    WeatherSettings.logWhenGetSetWeather = false;
+    order_.logUrlAndResponse = true;
+    order_.logWhenGetSetWeather = false;
     const std::string url = ExpectedRequestUrl("London", "0123456789abcdef");
 
     // A failed download logs why, not the URL, and leaves the URL line for later.
@@ -281,7 +283,7 @@ TEST_F(FetchWorkerTest, AFailedDownloadIsLoggedOnceARunAndNeverPosted) {
 TEST_F(FetchWorkerTest, OverlappingFailuresWriteOneLine) {
     SkyloomOsFailCalls("InternetOpenUrlA", 1, true);
     std::vector<std::thread> workers;
-    for (int i = 0; i < 8; ++i) workers.emplace_back([] { FetchWorker(); });
+    for (int i = 0; i < 8; ++i) workers.emplace_back([this] { FetchWorker(order_); });
     for (auto& worker : workers) worker.join();
     SkyloomOsStopFailing();
     EXPECT_EQ(LogMessages(), std::vector<std::string>{kOpenFailed});

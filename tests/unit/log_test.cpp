@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin_records.h"
+#include "host/plugin_records.h"
 #include "temp_workdir.h"
 
 namespace {

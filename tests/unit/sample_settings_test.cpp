@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "plugin_records.h"
+#include "host/plugin_records.h"
 #include "settings/settings.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
@@ -24,21 +24,22 @@ TEST_F(SampleSettingsTest, LoadsAsItsCommentsSay) {
     const std::string sample = TempWorkingDirectory::Read(SKYLOOM_SAMPLE_SETTINGS);
     ASSERT_FALSE(sample.empty()) << "cannot read " << SKYLOOM_SAMPLE_SETTINGS;
     TempWorkingDirectory::Write("Skyloom.xml", sample);
-    LoadSettings();
-    EXPECT_TRUE(WeatherSettings.enabled);
-    EXPECT_EQ(WeatherSettings.holdKey, 17);   // Ctrl
-    EXPECT_EQ(WeatherSettings.pressKey, 87);  // W, written 0x57
-    EXPECT_STREQ(WeatherSettings.location, "London");
-    EXPECT_EQ(WeatherSettings.apiKey, kBuiltInApiKey);
-    EXPECT_EQ(WeatherSettings.transitionSeconds, 30);
-    EXPECT_FALSE(WeatherSettings.syncClock);
+    WeatherSettingsRecord settings;
+    LoadSettings(settings);
+    EXPECT_TRUE(settings.enabledOnStartup);
+    EXPECT_EQ(settings.holdKey, 17);   // Ctrl
+    EXPECT_EQ(settings.pressKey, 87);  // W, written 0x57
+    EXPECT_EQ(settings.location, "London");
+    EXPECT_EQ(settings.apiKey, kBuiltInApiKey);
+    EXPECT_EQ(settings.transitionSeconds, 30);
+    EXPECT_FALSE(settings.syncClock);
     // "057 is 47, the 7 key, not W; 017 is 15, not Ctrl's 17".
     const std::pair<const char*, int32_t> numbers[] = {{"87", 87}, {"0x57", 87}, {"057", 47}, {"017", 15}};
     for (const auto& [text, value] : numbers) {
         SCOPED_TRACE(text);
         TempWorkingDirectory::Write("Skyloom.xml", SettingsFile().With("PRESS_KEY", text).Text());
-        LoadSettings();
-        EXPECT_EQ(WeatherSettings.pressKey, value);
+        LoadSettings(settings);
+        EXPECT_EQ(settings.pressKey, value);
     }
 }
 

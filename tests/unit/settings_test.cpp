@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -12,7 +13,7 @@
 
 #include "common/join_strings.h"
 #include "common/string_to_int.h"
-#include "plugin_records.h"
+#include "host/plugin_records.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
 
@@ -36,17 +37,17 @@ protected:
 
     static void WriteSettingsFile(const std::string& content) { TempWorkingDirectory::Write("Skyloom.xml", content); }
 
-    static void Load(const SettingsFile& file) {
+    void Load(const SettingsFile& file) {
         WriteSettingsFile(file.Text());
-        LoadSettings();
+        LoadSettings(settings_);
     }
 
     // LoadSettings throws StringToInt's Refusal with its text, of the number
     // kind, naming the element that held the number.
     template <typename Refusal>
-    static void ExpectNumberRefused(const char* what, const char* element) {
+    void ExpectNumberRefused(const char* what, const char* element) {
         try {
-            LoadSettings();
+            LoadSettings(settings_);
             FAIL() << "no exception";
         } catch (const Refusal& error) {
             EXPECT_STREQ(error.what(), what);
@@ -59,15 +60,18 @@ protected:
 
     // The message of the runtime_error LoadSettings throws, or "" after a
     // recorded failure when it throws nothing.
-    static std::string LoadError() {
+    std::string LoadError() {
         try {
-            LoadSettings();
+            LoadSettings(settings_);
         } catch (const std::runtime_error& error) {
             return error.what();
         }
         ADD_FAILURE() << "LoadSettings did not throw std::runtime_error";
         return "";
     }
+
+    // The record the loads fill, as the controller's own is filled.
+    WeatherSettingsRecord settings_;
 
 private:
     TempWorkingDirectory workdir_{"skyloom-settings"};
@@ -183,6 +187,17 @@ TEST(StringToIntTest, RejectsValuesOutsideInt32) {
     }
 }
 
+// The tests write Skyloom.xml from their own list of its elements, kept
+// apart from the plug-in's table on purpose; this holds the two together.
+TEST(SettingsTableTest, TheTestsListTheTablesElementsInItsOrder) {
+    ASSERT_EQ(std::size(kSettingsElements), kSettingsElementCount);
+    for (size_t i = 0; i < kSettingsElementCount; ++i) {
+        SCOPED_TRACE(kSettingsElementNames[i].name);
+        EXPECT_STREQ(kSettingsElements[i].name, kSettingsElementNames[i].name);
+        EXPECT_EQ(kSettingsElements[i].mayBeLeftOut, kSettingsElementNames[i].optional);
+    }
+}
+
 TEST_F(SettingsTest, LoadsFullFile) {
     WriteSettingsFile(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -204,17 +219,16 @@ TEST_F(SettingsTest, LoadsFullFile) {
         "  <LOG_WHEN_GET_SET_WEATHER>1</LOG_WHEN_GET_SET_WEATHER>\n"
         "</SETTINGS>\n");
 
-    LoadSettings();
+    LoadSettings(settings_);
 
-    EXPECT_TRUE(WeatherSettings.enabled);
-    EXPECT_EQ(WeatherSettings.holdKey, -1);
-    EXPECT_EQ(WeatherSettings.pressKey, 0x57);
-    ASSERT_NE(WeatherSettings.location, nullptr);
-    EXPECT_STREQ(WeatherSettings.location, "Bergen,NO");
-    EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
-    EXPECT_FALSE(WeatherSettings.logUrlAndResponse);
-    EXPECT_TRUE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_STREQ(WeatherSettings.apiKey, "0123abcd");
+    EXPECT_TRUE(settings_.enabledOnStartup);
+    EXPECT_EQ(settings_.holdKey, -1);
+    EXPECT_EQ(settings_.pressKey, 0x57);
+    EXPECT_EQ(settings_.location, "Bergen,NO");
+    EXPECT_TRUE(settings_.logWhenGetSetWeather);
+    EXPECT_FALSE(settings_.logUrlAndResponse);
+    EXPECT_TRUE(settings_.notifyWhenSetWeather);
+    EXPECT_EQ(settings_.apiKey, "0123abcd");
 }
 
 TEST_F(SettingsTest, FlagIsTrueForAnyNonZeroValue) {
@@ -223,35 +237,35 @@ TEST_F(SettingsTest, FlagIsTrueForAnyNonZeroValue) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        WeatherSettings.enabled = !expected;
+        settings_.enabledOnStartup = !expected;
         Load(Valid().With("ENABLED_ON_STARTUP", text));
-        EXPECT_EQ(WeatherSettings.enabled, expected);
+        EXPECT_EQ(settings_.enabledOnStartup, expected);
     }
 }
 
 TEST_F(SettingsTest, KeysKeepNegativeValues) {
     Load(Valid().With("HOLD_KEY", "-5").With("PRESS_KEY", "-0x10"));
-    EXPECT_EQ(WeatherSettings.holdKey, -5);
-    EXPECT_EQ(WeatherSettings.pressKey, -16);
+    EXPECT_EQ(settings_.holdKey, -5);
+    EXPECT_EQ(settings_.pressKey, -16);
 }
 
 TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     WriteSettingsFile(Valid().With("LOG_URL_AND_RESPONSE", "true").Text());
     ExpectNumberRefused<std::invalid_argument>("invalid stoi argument", "LOG_URL_AND_RESPONSE");
-    EXPECT_TRUE(WeatherSettings.enabled);
-    EXPECT_EQ(WeatherSettings.holdKey, 17);
-    EXPECT_EQ(WeatherSettings.pressKey, 87);
-    EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
-    EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
-    EXPECT_FALSE(WeatherSettings.logUrlAndResponse);
-    EXPECT_FALSE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_EQ(WeatherSettings.apiKey, nullptr);
+    EXPECT_TRUE(settings_.enabledOnStartup);
+    EXPECT_EQ(settings_.holdKey, 17);
+    EXPECT_EQ(settings_.pressKey, 87);
+    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_TRUE(settings_.logWhenGetSetWeather);
+    EXPECT_FALSE(settings_.logUrlAndResponse);
+    EXPECT_FALSE(settings_.notifyWhenSetWeather);
+    EXPECT_EQ(settings_.apiKey, "");
 
-    WeatherSettings = {};
+    settings_ = {};
     WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
     ExpectNumberRefused<std::out_of_range>("stoi argument out of range", "PRESS_KEY");
-    EXPECT_EQ(WeatherSettings.holdKey, 17);
-    EXPECT_EQ(WeatherSettings.location, nullptr);
+    EXPECT_EQ(settings_.holdKey, 17);
+    EXPECT_EQ(settings_.location, "");
 }
 
 // Files written before the transition and the clock settings keep working:
@@ -270,11 +284,11 @@ TEST_F(SettingsTest, TransitionAndClockAreReadOrOffWhenAbsent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WeatherSettings.transitionSeconds = -7;
-        WeatherSettings.syncClock = !c.syncClock;
+        settings_.transitionSeconds = -7;
+        settings_.syncClock = !c.syncClock;
         Load(c.file);
-        EXPECT_EQ(WeatherSettings.transitionSeconds, c.seconds);
-        EXPECT_EQ(WeatherSettings.syncClock, c.syncClock);
+        EXPECT_EQ(settings_.transitionSeconds, c.seconds);
+        EXPECT_EQ(settings_.syncClock, c.syncClock);
     }
 }
 
@@ -293,7 +307,7 @@ TEST_F(SettingsTest, TransitionAndClockOutsideTheirRangeAreRefusedByName) {
         SCOPED_TRACE(std::string(c.element) + " " + c.text);
         WriteSettingsFile(Valid().With(c.element, c.text).Text());
         try {
-            LoadSettings();
+            LoadSettings(settings_);
             ADD_FAILURE() << "no exception";
         } catch (const std::out_of_range& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -330,12 +344,9 @@ TEST_F(SettingsTest, ApiKeyIsTheOneWrittenOrTheBuiltInOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WeatherSettings.apiKey = nullptr;
+        settings_.apiKey = "stale";
         Load(c.file);
-        ASSERT_NE(WeatherSettings.apiKey, nullptr);
-        EXPECT_EQ(std::string(WeatherSettings.apiKey), c.expected);
-        // The built-in key is told by identity, not by its characters.
-        EXPECT_EQ(WeatherSettings.apiKey == kBuiltInApiKey, c.expected == kBuiltInKey);
+        EXPECT_EQ(settings_.apiKey, c.expected);
     }
 }
 
@@ -348,28 +359,27 @@ TEST_F(SettingsTest, LocationIsStoredAsWritten) {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         Load(Valid().With("LOCATION", text));
-        ASSERT_NE(WeatherSettings.location, nullptr);
-        EXPECT_STREQ(WeatherSettings.location, expected);
+        EXPECT_EQ(settings_.location, expected);
     }
 }
 
 TEST_F(SettingsTest, ReloadReplacesStrings) {
     Load(Valid().With("LOCATION", "Oslo,NO").With("API_KEY", "first"));
-    EXPECT_STREQ(WeatherSettings.apiKey, "first");
+    EXPECT_EQ(settings_.apiKey, "first");
 
     Load(Valid().Without("API_KEY").With("LOCATION", "Tromso,NO"));
-    EXPECT_STREQ(WeatherSettings.location, "Tromso,NO");
-    EXPECT_STREQ(WeatherSettings.apiKey, kBuiltInKey);
+    EXPECT_EQ(settings_.location, "Tromso,NO");
+    EXPECT_EQ(settings_.apiKey, kBuiltInKey);
 
     Load(Valid().With("API_KEY", "second"));
-    EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
-    EXPECT_STREQ(WeatherSettings.apiKey, "second");
+    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_EQ(settings_.apiKey, "second");
 }
 
 TEST_F(SettingsTest, MissingFileIsReported) {
     const std::string message = LoadError();
     EXPECT_NE(message.find("Skyloom.xml could not be read"), std::string::npos) << message;
-    EXPECT_EQ(WeatherSettings.location, nullptr);
+    EXPECT_EQ(settings_.location, "");
 }
 
 TEST_F(SettingsTest, BrokenDocumentIsReported) {
@@ -390,7 +400,7 @@ TEST_F(SettingsTest, BrokenDocumentIsReported) {
         WriteSettingsFile(content);
         const std::string message = LoadError();
         EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
-        EXPECT_FALSE(WeatherSettings.enabled);
+        EXPECT_FALSE(settings_.enabledOnStartup);
     }
 }
 
@@ -438,7 +448,7 @@ TEST_F(SettingsTest, EachErrorCarriesItsKind) {
         std::filesystem::remove("Skyloom.xml");
         if (!c.content.empty()) WriteSettingsFile(c.content);
         try {
-            LoadSettings();
+            LoadSettings(settings_);
             ADD_FAILURE() << "no exception";
         } catch (const std::exception& error) {
             auto* details = dynamic_cast<const SettingsError*>(&error);
@@ -452,7 +462,7 @@ TEST_F(SettingsTest, EachErrorCarriesItsKind) {
     std::filesystem::remove("Skyloom.xml");
     std::filesystem::create_directory("Skyloom.xml");
     try {
-        LoadSettings();
+        LoadSettings(settings_);
         ADD_FAILURE() << "no exception";
     } catch (const SettingsError& error) {
         EXPECT_EQ(error.kind, Kind::kFileUnreadable);
@@ -465,11 +475,11 @@ TEST_F(SettingsTest, LoadSettingsFromReadsTheFileItIsGiven) {
     WriteSettingsFile(Valid().With("LOCATION", "Here").Text());
     std::filesystem::create_directory("elsewhere");
     TempWorkingDirectory::Write("elsewhere/Other.xml", Valid().With("LOCATION", "There").Text());
-    LoadSettingsFrom("elsewhere/Other.xml");
-    EXPECT_STREQ(WeatherSettings.location, "There");
+    LoadSettingsFrom("elsewhere/Other.xml", settings_);
+    EXPECT_EQ(settings_.location, "There");
 
     try {
-        LoadSettingsFrom("elsewhere/Skyloom.xml");
+        LoadSettingsFrom("elsewhere/Skyloom.xml", settings_);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Skyloom.xml could not be read: the file was not found or could not be opened");
@@ -479,37 +489,26 @@ TEST_F(SettingsTest, LoadSettingsFromReadsTheFileItIsGiven) {
 TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
     WriteSettingsFile(Valid().Without("LOG_URL_AND_RESPONSE").Text());
     LoadError();
-    EXPECT_TRUE(WeatherSettings.enabled);
-    EXPECT_EQ(WeatherSettings.pressKey, 87);
-    EXPECT_STREQ(WeatherSettings.location, "Oslo,NO");
-    EXPECT_TRUE(WeatherSettings.logWhenGetSetWeather);
-    EXPECT_FALSE(WeatherSettings.notifyWhenSetWeather);
-    EXPECT_EQ(WeatherSettings.apiKey, nullptr);
-}
-
-// The whole record in comparable form, strings by their text. The
-// structured binding names every field: a field added to the record stops
-// this from compiling until it is compared here too.
-auto Comparable(const WeatherSettingsRecord& record) {
-    const auto& [enabled, holdKey, pressKey, location, logWhenGetSetWeather, logUrlAndResponse, notifyWhenSetWeather,
-                 apiKey, transitionSeconds, syncClock] = record;
-    auto text = [](const char* value) { return value != nullptr ? std::string(value) : std::string("(none)"); };
-    return std::make_tuple(enabled, holdKey, pressKey, text(location), logWhenGetSetWeather, logUrlAndResponse,
-                           notifyWhenSetWeather, text(apiKey), transitionSeconds, syncClock);
+    EXPECT_TRUE(settings_.enabledOnStartup);
+    EXPECT_EQ(settings_.pressKey, 87);
+    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_TRUE(settings_.logWhenGetSetWeather);
+    EXPECT_FALSE(settings_.notifyWhenSetWeather);
+    EXPECT_EQ(settings_.apiKey, "");
 }
 
 // The fuzzer reads settings through the in-memory loader; it must agree
 // with the file loader on every outcome, errors included.
 TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
-    auto outcome = [](void (*load)()) {
+    auto outcome = [](void (*load)(WeatherSettingsRecord&)) {
         std::string error;
-        ResetSettings();
+        WeatherSettingsRecord settings;
         try {
-            load();
+            load(settings);
         } catch (const std::exception& thrown) {
             error = thrown.what();
         }
-        return std::make_pair(error, Comparable(WeatherSettings));
+        return std::make_pair(error, settings);
     };
     static std::string content;
     const std::string cases[] = {
@@ -530,8 +529,10 @@ TEST_F(SettingsTest, InMemoryLoaderAgreesWithFileLoader) {
         content = text;
         WriteSettingsFile(content);
         auto fromFile = outcome(LoadSettings);
-        auto fromMemory = outcome([] { LoadSettingsFromMemory(content.data(), content.size()); });
-        EXPECT_EQ(fromMemory, fromFile);
+        auto fromMemory = outcome(
+            [](WeatherSettingsRecord& settings) { LoadSettingsFromMemory(content.data(), content.size(), settings); });
+        EXPECT_EQ(fromMemory.first, fromFile.first);
+        EXPECT_TRUE(fromMemory.second == fromFile.second);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/native_hashes.h"
-#include "plugin_records.h"
+#include "host/plugin_records.h"
 #include "script_harness.h"
 
 namespace {
