@@ -1,6 +1,8 @@
 // The pass kinds of pass_scenarios.h in the stand-in script hook.
 #include "pass_scenarios.h"
 
+#include <valgrind/callgrind.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +13,7 @@
 #include "host_api.h"
 #include "os_control.h"
 #include "settings_file.h"
-#include "weather/fetch_worker.h"
+#include "weather/fetched_weather.h"
 
 namespace {
 
@@ -30,7 +32,19 @@ void WriteSettings(const PassKindFacts& facts) {
     file.notifyWhenSetWeather = facts.logsAndNotifies ? "1" : "0";
     file.transitionSeconds = facts.overTimeAndClock ? "30" : "0";
     file.syncClock = facts.overTimeAndClock ? "1" : "0";
+    file.followWindAndRain = facts.windAndRain ? "1" : "0";
+    file.snowOnGround = facts.windAndRain ? "1" : "0";
     std::ofstream("Skyloom.xml", std::ios::trunc) << file.Text();
+}
+
+// What a fetch brings: the weather, the place's offset, and with the wind
+// and the rain followed, what was measured (rain at 3 mm an hour).
+void PublishWeather(WeatherName weather, bool windAndRain) {
+    FetchedWeather fetched;
+    fetched.weather = weather;
+    fetched.utcOffset = 7200;
+    if (windAndRain) fetched.measured = {3.4f, 80.0f, weather == kWeatherRain ? 0.35f : kWeathersOwnRain};
+    PublishFetched(fetched);
 }
 
 // The fetches the scenarios start meet a closed port and end at once.
@@ -70,8 +84,7 @@ PassScenario::PassScenario(PassKind kind) : kind_(kind) {
     // As a fresh load of the library has it.
     ResetPluginRecords();
     script_ = hook::RegisterScript(ScriptMain);
-    StoreLatestWeather(kWeatherRain);
-    StoreLatestUtcOffset(7200);
+    PublishWeather(kWeatherRain, Facts(kind_).windAndRain);
     SkyloomOsSetCalendar(kMinuteStart);
     FrameAfter(kPollIntervalMs);  // loads the settings, applies RAIN, starts a fetch when enabled, takes the clock
     if (kind_ == PassKind::kStatusText) Chord();
@@ -117,7 +130,11 @@ void PassScenario::Pass() {
         case PassKind::kApplyQuiet:
         case PassKind::kApplyLogged:
         case PassKind::kApplyOverTime:
-            StoreLatestWeather(++applied_ % 2 ? kWeatherClouds : kWeatherRain);
+        case PassKind::kApplyWindAndRain:
+            // A worker's part, outside the pass: not counted as the plug-in's pass.
+            CALLGRIND_TOGGLE_COLLECT;
+            PublishWeather(++applied_ % 2 ? kWeatherClouds : kWeatherRain, Facts(kind_).windAndRain);
+            CALLGRIND_TOGGLE_COLLECT;
             FrameAfter(kPollIntervalMs);
             break;
         default:

@@ -28,6 +28,8 @@ enum class PassKind {
     kApplyLogged,
     kIdlePlaceTime,
     kApplyOverTime,
+    kIdleWindAndRain,
+    kApplyWindAndRain,
 };
 
 // What makes each kind, and what one pass of it asks of the game.
@@ -40,6 +42,9 @@ struct PassKindFacts {
     // TRANSITION_SECONDS 30 and SYNC_CLOCK 1, the place's offset known and
     // the game's clock held; else both 0.
     bool overTimeAndClock = false;
+    // FOLLOW_WIND_AND_RAIN 1 and SNOW_ON_GROUND 1, the fetched record with
+    // a wind and a rain level; else both 0.
+    bool windAndRain = false;
 };
 
 inline constexpr PassKindFacts kPassKinds[] = {
@@ -61,13 +66,19 @@ inline constexpr PassKindFacts kPassKinds[] = {
     {PassKind::kIdlePlaceTime, "idle, clock", true, false, 1, true},
     // Applying over time: the change over 30 s in place of the at-once one.
     {PassKind::kApplyOverTime, "apply, over time", true, false, 3, true},
+    // Idle with the wind and the rain followed and snow on the ground: the
+    // record's generation compared, the game asked once.
+    {PassKind::kIdleWindAndRain, "idle, wind, rain", true, false, 1, false, true},
+    // Applying with the wind and the rain: the wind's speed and direction,
+    // and the rain level (RAIN's, or handed back for CLOUDS).
+    {PassKind::kApplyWindAndRain, "apply, wind, rain", true, false, 6, false, true},
 };
 
 // Each kind has its row, at its own index.
 constexpr bool EveryKindInItsRow() {
     for (size_t i = 0; i < std::size(kPassKinds); ++i)
         if (static_cast<size_t>(kPassKinds[i].kind) != i) return false;
-    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyOverTime) + 1;
+    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyWindAndRain) + 1;
 }
 static_assert(EveryKindInItsRow(), "kPassKinds has one row per PassKind, in the enum's order");
 

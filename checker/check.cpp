@@ -122,6 +122,8 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
         if (fetched.reply) {
             reply.decision = DecideReply(fetched.reply.get());
             reply.stopsSkyloom = reply.decision.kind != ReplyDecision::Kind::kWeather;
+            reply.brings =
+                FetchedFrom(reply.decision, settings.settings.followWindAndRain, settings.settings.snowOnGround);
         }
     } else {
         const FetchFinding notTried;
@@ -141,7 +143,7 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
         report.exitStatus = 1;
         return report;
     }
-    report.summary = WeatherSummary(reply.decision.weather);
+    report.summary = WeatherSummary(reply.brings.weather);
     report.exitStatus = 0;
     return report;
 }

@@ -61,6 +61,10 @@
     X(kChangeTakes, "each change of weather takes ")                                                                \
     X(kClockFollows, "the game's clock shows the place's time")                                                     \
     X(kClockAlone, "the game's clock is left alone")                                                                \
+    X(kWindAndRainFollow, "the wind and the rain's strength follow what was measured")                              \
+    X(kWindAndRainAlone, "the wind and the rain's strength are the game's own")                                     \
+    X(kSnowLies, "snow lies on the ground when it snows (XMAS)")                                                    \
+    X(kSnowFalls, "snow falls but does not lie")                                                                    \
     /* The fetch line: the request as sent (the key hidden but for its end), then how it went. */                   \
     X(kNotTried, "not tried: Skyloom.xml must be right first.")                                                     \
     X(kAnsweredIn, " answered in ")                                                                                 \
@@ -78,6 +82,13 @@
     X(kNoGameWeather, " has no game weather in Skyloom's table: Skyloom would leave the game's weather as it is "   \
                       "until the next condition it knows.")                                                         \
     X(kWouldSetTo, ": Skyloom would set the weather to ")                                                           \
+    /* With FOLLOW_WIND_AND_RAIN 1, what was measured after it, each part only where the reply has it. */          \
+    X(kWindSpeedTo, ", the wind to ")                                                                               \
+    X(kMetresPerSecond, " m/s")                                                                                     \
+    X(kWindFrom, ", the wind from ")                                                                                \
+    X(kFromDegrees, " from ")                                                                                       \
+    X(kDegrees, " degrees")                                                                                         \
+    X(kRainLevelTo, ", the rain level to ")                                                                         \
     /* The clock line, with SYNC_CLOCK 1 and a weather reply. */                                                    \
     X(kNoTimeZone, "the reply gives no time zone for ")                                                             \
     X(kNoTimeZoneEnd, ", so Skyloom would leave the game's clock alone.")                                           \

@@ -9,6 +9,7 @@
 
 #include "settings/settings.h"
 #include "weather/download_failure.h"
+#include "weather/fetched_weather.h"
 #include "weather/reply_decision.h"
 
 namespace check {
@@ -69,6 +70,10 @@ struct ReplyFinding {
     Kind kind = Kind::kNothingFetched;
     bool stopsSkyloom = false;
     ReplyDecision decision;  // kDecided
+    // kDecided with weather: what the plug-in's fetch would bring with these
+    // settings (the weather, as XMAS with snow on the ground; the wind and
+    // the rain level it would set).
+    FetchedWeather brings;
 };
 
 // What the game's clock would show with SYNC_CLOCK on, for a weather reply.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "check_texts.h"
+#include "common/number_text.h"
 #include "common/string_to_int.h"
 #include "common/time_of_day.h"
 #include "settings/settings.h"
@@ -119,6 +120,19 @@ std::string ShownUrl(const FetchFinding& finding) {
     return WeatherRequestUrl(finding.location.c_str(), shownKey.c_str()).get();
 }
 
+// What the plug-in would set of what was measured: the wind's speed and
+// where it comes from, the rain level; nothing it would leave alone.
+std::string MeasuredInWords(const Measured& measured) {
+    std::string words;
+    const bool speed = measured.windSpeed != kNotMeasured;
+    if (speed) words += text::kWindSpeedTo + FixedText(measured.windSpeed, 1) + text::kMetresPerSecond;
+    if (measured.windFromDegrees != kNotMeasured)
+        words +=
+            (speed ? text::kFromDegrees : text::kWindFrom) + ShortestText(measured.windFromDegrees) + text::kDegrees;
+    if (measured.rainLevel != kWeathersOwnRain) words += text::kRainLevelTo + ShortestText(measured.rainLevel);
+    return words;
+}
+
 std::string Took(double seconds) {
     char took[32];
     if (seconds < 1)
@@ -205,7 +219,8 @@ Line ReplyLine(const ReplyFinding& finding) {
     std::string code = text::kCondition + std::to_string(decision.code);
     if (!decision.description.empty()) code += " (" + decision.description + ")";
     if (decision.weather == kWeatherError) return Ok("reply", code + text::kNoGameWeather);
-    return Ok("reply", code + text::kWouldSetTo + decision.weather + ".");
+    return Ok("reply",
+              code + text::kWouldSetTo + finding.brings.weather + MeasuredInWords(finding.brings.measured) + ".");
 }
 
 Line ClockLine(const ClockFinding& finding) {

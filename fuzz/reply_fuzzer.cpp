@@ -1,7 +1,8 @@
 // The fetch worker on any reply: the input is the body the scripted WinInet
 // delivers, in two reads. Whatever the body, the worker ends normally,
-// closes both handles, leaves LatestWeather a known name, and reports every
-// reply that is not weather data once.
+// closes both handles, publishes a known name and nothing of what was
+// measured that the game cannot take, and reports every reply that is not
+// weather data once.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "fake_wininet.h"
 #include "host_api.h"
 #include "weather/fetch_worker.h"
+#include "weather/fetched_weather.h"
 #include "weather/request_url.h"
 
 namespace {
@@ -49,6 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     order.url = WeatherRequestUrl("London", "0123456789abcdef0123456789abcdef").get();
     order.logUrlAndResponse = true;
     order.logWhenGetSetWeather = true;
+    // The reading of what was measured, and snow on the ground, too.
+    order.followWindAndRain = true;
+    order.snowOnGround = true;
     return 0;
 }
 
@@ -56,20 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     fake_wininet::SetBody(body, size / 2 + 1);
     hook::ResetRecords();
-    StoreLatestWeather(kWeatherError);
+    PublishFetched({kWeatherError});
 
     FetchWorker(order);
     // The posts were queued, as from any worker thread; bring them to the game.
     DeliverQueuedNotifications();
 
     if (fake_wininet::Recorded().openHandles != 0) std::abort();
-    if (!IsKnownName(LatestWeather())) std::abort();
+    const FetchedWeather fetched = LatestFetched();
+    if (!IsKnownName(fetched.weather)) std::abort();
+    // What was measured is what the game takes, or nothing.
+    const Measured& measured = fetched.measured;
+    if (measured.windSpeed != kNotMeasured && !(measured.windSpeed >= 0 && measured.windSpeed <= kMostWindSpeed))
+        std::abort();
+    if (measured.windFromDegrees != kNotMeasured && !(measured.windFromDegrees >= 0 && measured.windFromDegrees <= 360))
+        std::abort();
+    const float level = measured.rainLevel;
+    if (level != kWeathersOwnRain && level != 0.2f && level != 0.35f && level != 0.5f && level != 1.0f) std::abort();
     const size_t posts = hook::Feed().size();
     if (size > 2000) {
         // Refused by the download: written to the log, never posted.
-        if (posts != 0 || LatestWeather() != kWeatherError) std::abort();
+        if (posts != 0 || LatestFetched().weather != kWeatherError) std::abort();
     } else if (std::strstr(body.c_str(), "<current>") == nullptr) {
-        if (posts != 1 || LatestWeather() != kWeatherError) std::abort();
+        if (posts != 1 || LatestFetched().weather != kWeatherError) std::abort();
     } else if (posts > 1) {
         std::abort();
     }

@@ -18,6 +18,8 @@ struct SettingsFile {
     std::string apiKey;
     std::string transitionSeconds = "0";
     std::string syncClock = "0";
+    std::string followWindAndRain = "0";
+    std::string snowOnGround = "0";
     // Names of elements left out of the file.
     std::set<std::string> left;
 
@@ -47,9 +49,11 @@ inline constexpr SettingsElement kSettingsElements[] = {
     {"LOG_URL_AND_RESPONSE", &SettingsFile::logUrlAndResponse, false, false},
     {"NOTIFY_WHEN_SET_WEATHER", &SettingsFile::notifyWhenSetWeather, false, false},
     {"API_KEY", &SettingsFile::apiKey, true, true},
-    // Added later: a file written before them has neither.
+    // Added later: a file written before them has none of them.
     {"TRANSITION_SECONDS", &SettingsFile::transitionSeconds, true, false},
     {"SYNC_CLOCK", &SettingsFile::syncClock, true, false},
+    {"FOLLOW_WIND_AND_RAIN", &SettingsFile::followWindAndRain, true, false},
+    {"SNOW_ON_GROUND", &SettingsFile::snowOnGround, true, false},
 };
 
 inline SettingsFile& SettingsFile::With(const std::string& name, const std::string& text) {

@@ -217,6 +217,24 @@ const std::unordered_map<uint64_t, Native>& Natives() {
               world.clockPaused = AsInt(a[0]) != 0;
               return 0;
           }}},
+        {0xEE09ECEDBABE47FC,
+         {"set wind speed", "f",
+          [](const Args& a) -> uint64_t {
+              world.windSpeed = std::clamp(AsFloat(a[0]), 0.0f, 12.0f);
+              return 0;
+          }}},
+        {0xEB0F4468467B4528,
+         {"set wind direction", "f",
+          [](const Args& a) -> uint64_t {
+              world.windDirection = AsFloat(a[0]);
+              return 0;
+          }}},
+        {0x643E26EA6E024D92,
+         {"set rain level", "f",
+          [](const Args& a) -> uint64_t {
+              world.rainLevel = AsFloat(a[0]);
+              return 0;
+          }}},
         {0xD80958FC74E988A6,
          {"player handle", "", [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.playerHandle); }}},
         {0x7239B21A38F536BA,

@@ -73,6 +73,12 @@ struct World {
     // whether the clock is paused.
     uint32_t clockMs = 12 * 3600 * 1000;
     bool clockPaused = false;
+    // The wind as the game has it: its speed (the game keeps 0 to 12) and
+    // the direction it comes from, in radians.
+    float windSpeed = 2.0f;
+    float windDirection = 0.0f;
+    // The rain set by a script: -1 while the weather has its own.
+    float rainLevel = -1.0f;
     int32_t playerHandle = 1;
     std::set<int32_t> entities{1};
     int32_t screenFadedOut = 0;

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev libcurl4-openssl-dev libcli11-dev
   g++-mingw-w64-x86-64 wine64 dpkg-dev llvm
-  clang libclang-rt-14-dev valgrind clang-format
+  clang libclang-rt-14-dev valgrind clang-format locales
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -24,6 +24,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   updated=yes
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A locale that writes a decimal comma, for the test that the plug-in's
+# numbers ignore whatever locale another mod sets in the game's process.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "setup: making the locale de_DE.UTF-8"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 # tinyxml2 for mingw: the same version as the Linux package, from Debian's

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace sim {
 namespace {
 
-// Clear sky to blizzard, one game type each: EXTRASUNNY, CLOUDS, OVERCAST,
-// RAIN, THUNDER, FOGGY, SMOG, SNOWLIGHT, SNOW, BLIZZARD.
-constexpr int kCycle[] = {800, 801, 804, 500, 211, 741, 721, 600, 601, 602};
+// Clear sky to blizzard, every game type: EXTRASUNNY, CLOUDS, OVERCAST;
+// RAIN light, moderate, THUNDER, RAIN extreme (each rain level in turn);
+// SNOWLIGHT, SNOW, BLIZZARD (snow within twenty minutes); FOGGY, SMOG.
+constexpr int kCycle[] = {800, 801, 804, 500, 501, 211, 504, 600, 601, 602, 741, 721};
+static_assert(std::size(kCycle) == kConditionCycleLength);
 
 std::string CityOf(const std::string& location) { return location.substr(0, location.find(',')); }
 
@@ -41,10 +44,7 @@ loopback::Reply Refuse(loopback::Reply reply, const char* why, ServiceAnswer* an
 
 }  // namespace
 
-int ConditionCodeAt(uint64_t gameMs) {
-    constexpr uint64_t count = sizeof kCycle / sizeof kCycle[0];
-    return kCycle[(gameMs / kConditionPeriodMs) % count];
-}
+int ConditionCodeAt(uint64_t gameMs) { return kCycle[(gameMs / kConditionPeriodMs) % kConditionCycleLength]; }
 
 loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
                               const ServicePlaces& places, ServiceAnswer* answer) {

@@ -16,11 +16,13 @@
 
 namespace sim {
 
-// How long each condition lasts, in game time.
+// How long each condition lasts, in game time, and how many conditions the
+// cycle has before it starts again.
 constexpr uint64_t kConditionPeriodMs = 120000;
+constexpr uint64_t kConditionCycleLength = 12;
 
 // The condition code the service reports at that game time: a fixed cycle
-// that visits every weather type the plug-in maps to.
+// that visits every weather type the plug-in maps to, and every rain level.
 int ConditionCodeAt(uint64_t gameMs);
 
 // The reply to one request at that game time. A place is unknown when its

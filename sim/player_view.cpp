@@ -1,6 +1,10 @@
 // Reporting what the player sees, frame by frame.
 #include "player_view.h"
 
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
 #include "os.h"
 #include "virtual_key_names.h"
 
@@ -28,6 +32,19 @@ Event& Event::Bool(std::string_view name, bool value) {
     return *this;
 }
 
+Event& Event::Real(std::string_view name, double value) {
+    fields.emplace_back(name, Decimal(value, -1));
+    return *this;
+}
+
+std::string Decimal(double value, int decimals) {
+    char text[64];
+    const auto result = decimals < 0
+                            ? std::to_chars(text, text + sizeof text, value)
+                            : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
 std::optional<std::string> FaultIn(const hook::NativeCall& call) {
     if (call.name == "unknown")
         return "the plug-in called a native the game does not have: " + hook::HashText(call.hash);
@@ -42,6 +59,9 @@ PlayerView::PlayerView(FILE* out, TraceWriter& trace, AnswerSource answers)
 
 void PlayerView::Begin(const Moment& now) {
     world_ = hook::GetWorld();
+    windSpeed_ = world_.windSpeed;
+    windDirection_ = world_.windDirection;
+    rainLevel_ = world_.rainLevel;
     Emit(now, WorldEvent("weather", world_.nextWeather + " (the game's own)"));
     clockPaused_ = world_.clockPaused;
     Emit(now, ClockEvent(world_));
@@ -111,6 +131,7 @@ std::optional<std::string> PlayerView::ObserveCalls(const Moment& now) {
 void PlayerView::ObserveWorld(const Moment& now) {
     hook::World world = hook::GetWorld();
     ObserveClock(now, world);
+    ObserveWindAndRain(now, world);
     if (world.persistentWeather == world_.persistentWeather && world.overrideWeather == world_.overrideWeather &&
         world.nextWeather == world_.nextWeather && world.transitionTo == world_.transitionTo)
         return;
@@ -136,6 +157,26 @@ void PlayerView::ObserveClock(const Moment& now, const hook::World& world) {
     clockPaused_ = world.clockPaused;
     clockSet_ = false;
     Emit(now, ClockEvent(world));
+}
+
+void PlayerView::ObserveWindAndRain(const Moment& now, const hook::World& world) {
+    if (world.windSpeed != windSpeed_ || world.windDirection != windDirection_) {
+        windSpeed_ = world.windSpeed;
+        windDirection_ = world.windDirection;
+        // The game's radians as the bearing the wind comes from, as a player reads a weather report.
+        const double degrees = std::fmod(world.windDirection * 180.0 / std::numbers::pi + 360.0, 360.0);
+        Emit(now,
+             Event("wind", Decimal(world.windSpeed, 1) + " m/s from " + Decimal(std::round(degrees), 0) + " degrees",
+                   "wind")
+                 .Real("speed", world.windSpeed)
+                 .Real("direction", world.windDirection));
+    }
+    if (world.rainLevel != rainLevel_) {
+        rainLevel_ = world.rainLevel;
+        const std::string level =
+            world.rainLevel == -1.0f ? "the weather's own" : "level " + Decimal(world.rainLevel, -1);
+        Emit(now, Event("rain", level, "rain").Real("level", world.rainLevel));
+    }
 }
 
 Event PlayerView::WorldEvent(const char* label, std::string text) const {

@@ -33,6 +33,10 @@ struct Moment {
 // "m:ss.mmm" of game time.
 std::string GameClockText(uint64_t ms);
 
+// value in decimal, with that many decimals, or as briefly as it reads back
+// as a float (decimals < 0); never in another locale's way.
+std::string Decimal(double value, int decimals);
+
 // One thing that happened, and the two ways it is shown: a line on the
 // console when it has a label, and a JSON object in the trace when it has a
 // trace name, with the fields given.
@@ -45,6 +49,7 @@ struct Event {
     Event& String(std::string_view name, std::string_view value);
     Event& Number(std::string_view name, int64_t value);
     Event& Bool(std::string_view name, bool value);
+    Event& Real(std::string_view name, double value);
 
     const char* label;
     std::string text;
@@ -81,6 +86,7 @@ private:
     void ObserveScreen(const Moment& now);
     void ObserveWorld(const Moment& now);
     void ObserveClock(const Moment& now, const hook::World& world);
+    void ObserveWindAndRain(const Moment& now, const hook::World& world);
     Event WorldEvent(const char* label, std::string text) const;
     static Event ClockEvent(const hook::World& world);
     void ObserveWorkers(const Moment& now);
@@ -95,7 +101,8 @@ private:
     size_t errorsSeen_ = 0;
     hook::World world_;
     bool clockPaused_ = false;
-    bool clockSet_ = false;  // a native set the clock since the last look
+    bool clockSet_ = false;                                    // a native set the clock since the last look
+    float windSpeed_ = 0, windDirection_ = 0, rainLevel_ = 0;  // as last shown
     uint64_t workersStarted_ = 0, workersEnded_ = 0;
     uint64_t nativeCalls_ = 0, fetchesStarted_ = 0;
     bool countsWorkers_ = false;

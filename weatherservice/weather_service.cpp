@@ -90,6 +90,59 @@ constexpr City kCities[] = {
     {"Lviv", 702550, "24.0232", "49.8383", "UA", 7200},
 };
 
+// What the service measured with a condition: the wind's speed in m/s and
+// the bearing it comes from ("" when calm), and the last hour's rain or
+// snow in millimetres (none for a dry one). Each rain code its own amount,
+// so that every strength of rain shows; a blizzard blows beyond what the
+// game takes.
+struct Measured {
+    const char* speed;
+    const char* from;
+    const char* millimetres;
+};
+
+Measured MeasuredWith(int conditionCode) {
+    switch (conditionCode) {
+        case 800:
+            return {"0.5", "", nullptr};
+        case 801:
+        case 802:
+        case 803:
+            return {"3.1", "200", nullptr};
+        case 500:
+            return {"5.7", "210", "0.51"};
+        case 501:
+            return {"6.2", "220", "3.37"};
+        case 502:
+            return {"7.5", "230", "9.8"};
+        case 503:
+            return {"8.1", "230", "24.5"};
+        case 504:
+            return {"11.4", "240", "61.2"};
+        case 211:
+            return {"9.8", "260", "8.2"};
+        case 600:
+            return {"3.6", "20", "0.3"};
+        case 601:
+            return {"5.1", "30", "1.2"};
+        case 602:
+            return {"14.2", "350", "4.5"};
+    }
+    switch (conditionCode / 100) {
+        case 2:
+            return {"8.5", "250", "3.1"};
+        case 3:
+            return {"2.4", "180", "0.4"};
+        case 5:
+            return {"5.7", "210", "1.6"};
+        case 6:
+            return {"3.6", "20", "0.6"};
+        case 7:
+            return {"1.2", "90", nullptr};
+    }
+    return {"4.63", "240", nullptr};
+}
+
 std::string EscapeXml(const std::string& text) {
     std::string escaped;
     for (char c : text) {
@@ -149,15 +202,16 @@ std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::o
     const char* icon = "04d";
     int clouds = 90;
     std::string cloudName = "overcast clouds";
+    const Measured measured = MeasuredWith(conditionCode);
     std::string precipitation = R"(<precipitation mode="no"/>)";
     if (group == 2) icon = "11d";
     if (group == 3 || (conditionCode >= 520 && conditionCode < 600)) icon = "09d";
     if (group == 5 && conditionCode < 520) icon = conditionCode == 511 ? "13d" : "10d";
     if (group == 6) icon = "13d";
     if (group == 7) icon = "50d";
-    if (group == 2 || group == 3 || group == 5)
-        precipitation = R"(<precipitation value="0.51" mode="rain" unit="1h"/>)";
-    if (group == 6) precipitation = R"(<precipitation value="0.3" mode="snow" unit="1h"/>)";
+    if (measured.millimetres != nullptr && (group == 2 || group == 3 || group == 5 || group == 6))
+        precipitation = std::string("<precipitation value=\"") + measured.millimetres + "\" mode=\"" +
+                        (group == 6 ? "snow" : "rain") + "\" unit=\"1h\"/>";
     if (conditionCode >= 800 && conditionCode <= 804) {
         static const char* const icons[] = {"01d", "02d", "03d", "04d", "04d"};
         static const int cover[] = {0, 20, 40, 75, 100};
@@ -176,11 +230,11 @@ std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::o
                   R"(<feels_like value="%.2f" unit="kelvin"/>)"
                   R"(<humidity value="81" unit="%%"/>)"
                   R"(<pressure value="1012" unit="hPa"/>)"
-                  R"(<wind><speed value="4.63" unit="m/s" name="Gentle Breeze"/><gusts value="7.2"/>)"
-                  R"(<direction value="240" code="WSW" name="West-southwest"/></wind>)"
+                  R"(<wind><speed value="%s" unit="m/s"/><gusts/><direction value="%s"/></wind>)"
                   R"(<clouds value="%d" name="%s"/>)"
                   R"(<visibility value="%d"/>)",
-                  kelvin, kelvin - 1.5, kelvin + 1.3, kelvin - 2.1, clouds, cloudName.c_str(), visibility);
+                  kelvin, kelvin - 1.5, kelvin + 1.3, kelvin - 2.1, measured.speed, measured.from, clouds,
+                  cloudName.c_str(), visibility);
 
     std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     xml += "\n<current>";

@@ -19,6 +19,16 @@
     /* A weather type applied (log and feed) and a weather fetched (log): the name follows. */                       \
     X(kSetWeather, "Set weather to ")                                                                                \
     X(kFetchedWeather, "Successfully retrieved and parsed weather: ")                                               \
+    /* The wind and the rain Skyloom set (log): "Set wind to 3.4 m/s from 80 degrees, rain level 0.35", */      \
+    /* each part only where it was set. */                                                                           \
+    X(kSetMeasured, "Set ")                                                                                          \
+    X(kWind, "wind")                                                                                                 \
+    X(kWindTo, " to ")                                                                                               \
+    X(kWindUnit, " m/s")                                                                                             \
+    X(kWindFrom, " from ")                                                                                           \
+    X(kWindDegrees, " degrees")                                                                                      \
+    X(kRainLevel, "rain level ")                                                                                     \
+    X(kWeathersOwnRainLevel, "-1 (the weather's own)")                                                               \
     /* The controller's end on an exception that is not a standard one. */                                          \
     X(kUnknownError, "An unknown error occured...")                                                                  \
     /* StringToInt's refusals, which end the controller when a setting is not a number. */                          \

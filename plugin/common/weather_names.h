@@ -6,17 +6,19 @@
 using WeatherName = const char*;
 
 // X(constant, name): one row a weather type of the game.
-#define SKYLOOM_WEATHER_NAMES(X)        \
-    X(kWeatherThunder, "THUNDER")       \
-    X(kWeatherRain, "RAIN")             \
-    X(kWeatherSnowLight, "SNOWLIGHT")   \
-    X(kWeatherSnow, "SNOW")             \
-    X(kWeatherBlizzard, "BLIZZARD")     \
-    X(kWeatherSmog, "SMOG")             \
-    X(kWeatherFoggy, "FOGGY")           \
-    X(kWeatherExtraSunny, "EXTRASUNNY") \
-    X(kWeatherClouds, "CLOUDS")         \
-    X(kWeatherOvercast, "OVERCAST")
+#define SKYLOOM_WEATHER_NAMES(X)                             \
+    X(kWeatherThunder, "THUNDER")                            \
+    X(kWeatherRain, "RAIN")                                  \
+    X(kWeatherSnowLight, "SNOWLIGHT")                        \
+    X(kWeatherSnow, "SNOW")                                  \
+    X(kWeatherBlizzard, "BLIZZARD")                          \
+    X(kWeatherSmog, "SMOG")                                  \
+    X(kWeatherFoggy, "FOGGY")                                \
+    X(kWeatherExtraSunny, "EXTRASUNNY")                      \
+    X(kWeatherClouds, "CLOUDS")                              \
+    X(kWeatherOvercast, "OVERCAST")                          \
+    /* Light snowfall with snow lying on roads and roofs. */ \
+    X(kWeatherXmas, "XMAS")
 
 #define SKYLOOM_WEATHER_NAME_DECLARATION(constant, name) extern const char constant[];
 SKYLOOM_WEATHER_NAMES(SKYLOOM_WEATHER_NAME_DECLARATION)

@@ -11,6 +11,7 @@
 #include "control/fetch_schedule.h"
 #include "control/place_clock.h"
 #include "control/status_text.h"
+#include "control/wind_and_rain.h"
 #include "host/native_hashes.h"
 #include "host/natives.h"
 #include "log/checkpoint.h"
@@ -18,14 +19,24 @@
 #include "script_hook.h"
 #include "settings/settings.h"
 #include "weather/fetch_worker.h"
+#include "weather/fetched_weather.h"
 #include "win_api.h"
 
 namespace {
 
 // The player's settings, read once as the controller starts.
 WeatherSettingsRecord settings;
+// The record the fetches published, as the controller took it last, and
+// its generation. An odd generation, which no record has, makes the next
+// pass look again: a rain level waits for a change of weather to complete.
+FetchedWeather latest;
+uint32_t takenGeneration = 0;
 // The name the controller applied last; the sentinel until the first apply.
 WeatherName AppliedWeather = kWeatherError;
+// The weather the pass holds the game to, putting it back when the game
+// heads elsewhere: the one applied, or the sentinel while the latest fetch
+// brought no weather of the table.
+WeatherName heldWeather = kWeatherError;
 // Set while the press key is down and its release is awaited.
 bool toggleLatch = false;
 // The tick of the last look at the keys, which happens every kPollIntervalMs.
@@ -47,18 +58,21 @@ void PollToggleChord(uint32_t now) {
     toggleLatch = false;
     if (settings.holdKey != -1 && !KeyDown(settings.holdKey)) return;
     enabled = !enabled;
-    if (!enabled) ReleaseClock();
+    if (enabled) {
+        // Switched on again: the next pass sets the rain that switching off handed back.
+        takenGeneration |= 1;
+    } else {
+        ReleaseClock();
+        HandBackRain(settings.logWhenGetSetWeather);
+    }
     RequestFetchNow(now);
     SetStatusText(enabled ? message::kStatusEnabled : message::kStatusDisabled);
 }
 
-void ApplyLatestWeather() {
-    // One reading serves the whole step, whatever a worker stores meanwhile.
-    WeatherName name = LatestWeather();
-    if (name == kWeatherError) return;
-    if (name == AppliedWeather && native::Call(native::kIsNextWeatherType, name) != 0) return;
+void SetWeather(uint32_t now, WeatherName name) {
     CHECKPOINT(record::kApplyDecided);
     AppliedWeather = name;
+    heldWeather = name;
     native::Call(native::kClearPersistentWeather);
     native::Call(native::kClearOverrideWeather);
     CHECKPOINT(record::kWeatherCleared);
@@ -70,17 +84,59 @@ void ApplyLatestWeather() {
         native::Call(native::kSetPersistentWeather, name);
     CHECKPOINT(record::kWeatherSet);
     // Built only for a reader: a quiet apply costs the game's thread no allocation.
-    if (!settings.logWhenGetSetWeather && !settings.notifyWhenSetWeather) return;
-    auto text = JoinStrings(message::kSetWeather, name);
-    if (settings.logWhenGetSetWeather) LogLine(text.get());
-    if (settings.notifyWhenSetWeather) ShowFeedNotification(text.get(), false);
+    if (settings.logWhenGetSetWeather || settings.notifyWhenSetWeather) {
+        auto text = JoinStrings(message::kSetWeather, name);
+        if (settings.logWhenGetSetWeather) LogLine(text.get());
+        if (settings.notifyWhenSetWeather) ShowFeedNotification(text.get(), false);
+    }
+    // Without FOLLOW_WIND_AND_RAIN the record measures nothing: nothing to look at.
+    if (!settings.followWindAndRain) return;
+    const uint32_t transitionMs = static_cast<uint32_t>(settings.transitionSeconds) * 1000u;
+    if (SetWindAndRain(latest.measured, now, transitionMs, settings.logWhenGetSetWeather)) takenGeneration |= 1;
+}
+
+// A new record, or a rain level waiting: takes the record, and sets a new
+// weather, or, with the weather as it was, what the record changes. True
+// when it set a weather. Apart, so that the idle pass, which only compares
+// the generation, saves nothing for it.
+[[gnu::noinline]] bool LookAgain(uint32_t now) {
+    // While a worker publishes, the record taken last serves, and the
+    // generation, odd or newer, brings the next pass back here.
+    uint32_t generation = 0;
+    if (TakeFetched(&latest, &generation)) {
+        takenGeneration = generation;
+        TakePlaceOffset(latest.utcOffset);
+    }
+    if (latest.weather == kWeatherError) {
+        heldWeather = kWeatherError;
+        return false;
+    }
+    if (latest.weather != AppliedWeather) {
+        SetWeather(now, latest.weather);
+        return true;
+    }
+    heldWeather = AppliedWeather;
+    if (settings.followWindAndRain && SetChangedWindAndRain(latest.measured, now, settings.logWhenGetSetWeather))
+        takenGeneration |= 1;
+    return false;
+}
+
+void ApplyLatestWeather(uint32_t now) {
+    if (FetchedGeneration() != takenGeneration && LookAgain(now)) return;
+    if (heldWeather == kWeatherError) return;
+    if (native::Call(native::kIsNextWeatherType, heldWeather) != 0) return;
+    // The game heads elsewhere: the weather is put back.
+    SetWeather(now, heldWeather);
 }
 
 }  // namespace
 
 void ResetController() {
     settings = {};
+    latest = {};
+    takenGeneration = 0;
     AppliedWeather = kWeatherError;
+    heldWeather = kWeatherError;
     toggleLatch = false;
     lastPollTick = 0;
     enabled = false;
@@ -107,7 +163,7 @@ void ControllerLoop() {
             // A throttled pass still starts a due fetch; a disabled one does neither.
             if (enabled) {
                 if (polling) {
-                    ApplyLatestWeather();
+                    ApplyLatestWeather(now);
                     if (settings.syncClock) RunClockCheck(now);
                 }
                 RunFetchCheck(now);
@@ -117,12 +173,14 @@ void ControllerLoop() {
             scriptWait(0);
         }
     } catch (const std::exception& error) {
-        // The game gets its clock back before anything else can fail.
+        // The game gets its clock and its rain back before anything else can fail.
         ReleaseClock();
+        HandBackRain(settings.logWhenGetSetWeather);
         LogLine(error.what());
         ShowFeedNotification(error.what(), true);
     } catch (...) {
         ReleaseClock();
+        HandBackRain(settings.logWhenGetSetWeather);
         LogLine(message::kUnknownError);
         ShowFeedNotification(message::kUnknownError, false);
     }

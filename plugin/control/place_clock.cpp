@@ -6,10 +6,12 @@
 #include "common/time_of_day.h"
 #include "host/native_hashes.h"
 #include "host/natives.h"
-#include "weather/fetch_worker.h"
+#include "weather/reply_decision.h"
 
 namespace {
 
+// The offset of the record the controller took last.
+int32_t placeOffset = kUtcOffsetUnknown;
 // Whether Skyloom has paused the game's clock and not yet let it go.
 bool held = false;
 // The offset the clock was last set for, and the tick at which the local
@@ -32,8 +34,10 @@ void SetClock(uint32_t now, int32_t offset) {
 
 }  // namespace
 
+void TakePlaceOffset(int32_t seconds) { placeOffset = seconds; }
+
 void RunClockCheck(uint32_t now) {
-    const int32_t offset = LatestUtcOffset();
+    const int32_t offset = placeOffset;
     if (offset == kUtcOffsetUnknown) {
         // A clock left paused at a place's time no longer known would stand still.
         ReleaseClock();
@@ -51,6 +55,7 @@ void ReleaseClock() {
 }
 
 void ResetPlaceClock() {
+    placeOffset = kUtcOffsetUnknown;
     held = false;
     heldOffset = 0;
     nextMinuteTick = 0;

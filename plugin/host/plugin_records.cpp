@@ -6,6 +6,7 @@
 #include "control/fetch_schedule.h"
 #include "control/place_clock.h"
 #include "control/status_text.h"
+#include "control/wind_and_rain.h"
 #include "host/script_thread.h"
 #include "log/log.h"
 #include "weather/fetch_worker.h"
@@ -14,6 +15,7 @@ void ResetPluginRecords() {
     ResetStatusText();
     ResetController();
     ResetPlaceClock();
+    ResetWindAndRain();
     ResetFetchSchedule();
     ResetLog();
     ResetFetchWorker();

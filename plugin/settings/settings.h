@@ -69,7 +69,11 @@ struct Seconds {
     /* Seconds each weather change takes; 0 changes it at once. */                                             \
     X(TRANSITION_SECONDS,       transitionSeconds,    Seconds, 600, 0, kAtOnce, kChangeTakes)                  \
     /* Whether the game's clock shows the place's local time. */                                               \
-    X(SYNC_CLOCK,               syncClock,            Switch,  1,   0, kClockAlone, kClockFollows)
+    X(SYNC_CLOCK,               syncClock,            Switch,  1,   0, kClockAlone, kClockFollows)            \
+    /* Whether the wind and the rain's strength follow what the reply measured. */                             \
+    X(FOLLOW_WIND_AND_RAIN,     followWindAndRain,    Switch,  1,   0, kWindAndRainAlone, kWindAndRainFollow) \
+    /* Whether a snowfall is set as XMAS, the one weather with snow lying on the ground. */                    \
+    X(SNOW_ON_GROUND,           snowOnGround,         Switch,  1,   0, kSnowFalls, kSnowLies)
 // clang-format on
 
 // The settings as read, a field a row. Its owner fills it with one of the

@@ -32,3 +32,8 @@ WeatherName MapConditionCode(int32_t code) {
     }
     // clang-format on
 }
+
+WeatherName WithSnowOnGround(WeatherName weather) {
+    if (weather == kWeatherSnowLight || weather == kWeatherSnow || weather == kWeatherBlizzard) return kWeatherXmas;
+    return weather;
+}

@@ -14,14 +14,13 @@
 #include "log/log.h"
 #include "settings/settings.h"
 #include "weather/download_words.h"
+#include "weather/fetched_weather.h"
 #include "weather/http_download.h"
 #include "weather/reply_decision.h"
 #include "weather/request_url.h"
 
 namespace {
 
-std::atomic<WeatherName> latestWeather{kWeatherError};
-std::atomic<int32_t> latestUtcOffset{kUtcOffsetUnknown};
 // True until the first worker of this run logs the request URL.
 std::atomic<bool> urlLogPending{true};
 // Whether the download that ended last failed. Its one owner for all the
@@ -71,36 +70,27 @@ void Fetch(const FetchOrder& order, DownloadGuard* guard) {
         return;
     }
     CHECKPOINT(record::kConditionCodeRead);
-    // The offset first: a controller that sees the new weather sees the
-    // place's clock with it.
-    StoreLatestUtcOffset(decision.utcOffset);
-    StoreLatestWeather(decision.weather);
+    // The weather, the place's clock and what was measured go as one record.
+    const FetchedWeather fetched = FetchedFrom(decision, order.followWindAndRain, order.snowOnGround);
+    PublishFetched(fetched);
     CHECKPOINT(record::kWeatherStored);
     reply.reset();
     CHECKPOINT(record::kReplyReleased);
-    if (order.logWhenGetSetWeather && decision.weather != kWeatherError)
-        LogLine(message::kFetchedWeather + std::string(decision.weather));
+    if (order.logWhenGetSetWeather && fetched.weather != kWeatherError)
+        LogLine(message::kFetchedWeather + std::string(fetched.weather));
 }
 
 }  // namespace
 
 FetchOrder FetchOrderFor(const WeatherSettingsRecord& settings) {
-    return {WeatherRequestUrl(settings).get(), settings.logUrlAndResponse, settings.logWhenGetSetWeather};
+    return {WeatherRequestUrl(settings).get(), settings.logUrlAndResponse, settings.logWhenGetSetWeather,
+            settings.followWindAndRain, settings.snowOnGround};
 }
-
-WeatherName LatestWeather() { return latestWeather.load(std::memory_order_acquire); }
-
-void StoreLatestWeather(WeatherName name) { latestWeather.store(name, std::memory_order_release); }
-
-int32_t LatestUtcOffset() { return latestUtcOffset.load(std::memory_order_acquire); }
-
-void StoreLatestUtcOffset(int32_t seconds) { latestUtcOffset.store(seconds, std::memory_order_release); }
 
 bool UrlLogPending() { return urlLogPending.load(); }
 
 void ResetFetchWorker() {
-    latestWeather.store(kWeatherError);
-    latestUtcOffset.store(kUtcOffsetUnknown);
+    ResetFetched();
     urlLogPending.store(true);
     downloadsFailing.store(false);
 }

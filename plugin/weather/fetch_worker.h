@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/weather_names.h"
-#include "weather/reply_decision.h"
-
 class DownloadGuard;
 struct WeatherSettingsRecord;
 
@@ -16,37 +13,24 @@ struct FetchOrder {
     std::string url;
     bool logUrlAndResponse = false;
     bool logWhenGetSetWeather = false;
+    // What the record brings besides the weather (FetchedFrom).
+    bool followWindAndRain = false;
+    bool snowOnGround = false;
 };
 
 // The order every fetch for these settings gets.
 FetchOrder FetchOrderFor(const WeatherSettingsRecord& settings);
 
-// The name the fetches stored last: the sentinel kWeatherError until one
-// has mapped a reply. Read by the controller once per polling pass; one
-// atomic load of a reference. Any thread.
-WeatherName LatestWeather();
-// What a fetch does once it has mapped a reply: name becomes LatestWeather.
-// One atomic store of a reference. Any thread.
-void StoreLatestWeather(WeatherName name);
-
-// The place's offset from UTC in seconds that the fetches stored last, with
-// the weather: kUtcOffsetUnknown until a weather reply carried one, and
-// again after a weather reply that carried none. One atomic load. Any thread.
-int32_t LatestUtcOffset();
-// What a fetch stores with a weather reply's weather: its offset, or
-// kUtcOffsetUnknown. One atomic store. Any thread.
-void StoreLatestUtcOffset(int32_t seconds);
-
 // Whether this run's first reply, which logs the request URL, is still to come.
 bool UrlLogPending();
 
-// The workers' shared records as a fresh load has them: no weather fetched,
-// no offset known, the URL line to come, no failed download behind. No
+// The workers' shared records as a fresh load has them: nothing fetched
+// (ResetFetched), the URL line to come, no failed download behind. No
 // worker may be running.
 void ResetFetchWorker();
 
 // Downloads the order's request, and
-// either stores the mapped weather type (StoreLatestWeather) or logs and
+// either publishes what the reply brings (PublishFetched) or logs and
 // posts what the service refused or what could not be read in its reply. A
 // failed download (one given up through guard too) is logged with why, once
 // a run of failures: the first after a download that worked, or of the run,

@@ -114,10 +114,12 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     EXPECT_EQ(report.exitStatus, 0) << text_;
     ASSERT_EQ(report.lines.size(), 4u) << text_;
     EXPECT_EQ(LineOf(report, "folder"), "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.");
-    EXPECT_EQ(LineOf(report, "settings"),
-              "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
-              "cdef); the log gets each weather fetched and set; the feed shows each weather set; the weather changes "
-              "at once; the game's clock is left alone.");
+    EXPECT_EQ(
+        LineOf(report, "settings"),
+        "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
+        "cdef); the log gets each weather fetched and set; the feed shows each weather set; the weather changes "
+        "at once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls "
+        "but does not lie.");
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
@@ -157,7 +159,8 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          },
          "ok: off at start (F5 switches it on); LOCATION \"London\"; API_KEY empty, so the key built into Skyloom, "
          "shared by all its players; the log gets problems only; the feed shows problems only; the weather changes at "
-         "once; the game's clock is left alone."},
+         "once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but "
+         "does not lie."},
         {"a short key, requests logged, a place with spaces",
          [](SettingsFile& s) {
              s.apiKey = " abc ";
@@ -167,7 +170,8 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \" New York,US\"; your own API key (of 5 "
          "characters), with spaces or line breaks around it, which go to the service as they are; the log gets "
          "each weather fetched and set, and the request and every reply; the feed shows each weather set; the "
-         "weather changes at once; the game's clock is left alone."},
+         "weather changes at once; the game's clock is left alone; the wind and the rain's strength are the game's "
+         "own; snow falls but does not lie."},
         {"a transition and the place's clock",
          [](SettingsFile& s) {
              s.transitionSeconds = "45";
@@ -175,11 +179,28 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          },
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; each change of weather takes "
-         "45 s; the game's clock shows the place's time."},
-        {"a file from before both", [](SettingsFile& s) { s.Without("TRANSITION_SECONDS").Without("SYNC_CLOCK"); },
+         "45 s; the game's clock shows the place's time; the wind and the rain's strength are the game's own; snow "
+         "falls but does not lie."},
+        {"the wind and the rain followed, snow on the ground",
+         [](SettingsFile& s) {
+             s.followWindAndRain = "1";
+             s.snowOnGround = "1";
+         },
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
-         "the game's clock is left alone."},
+         "the game's clock is left alone; the wind and the rain's strength follow what was measured; snow lies on "
+         "the ground when it snows (XMAS)."},
+        {"a file from before the optional elements",
+         [](SettingsFile& s) {
+             s.Without("TRANSITION_SECONDS")
+                 .Without("SYNC_CLOCK")
+                 .Without("FOLLOW_WIND_AND_RAIN")
+                 .Without("SNOW_ON_GROUND");
+         },
+         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
+         "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
+         "the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but does "
+         "not lie."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -188,6 +209,47 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
         row.change(settings_);
         WriteSettings();
         EXPECT_EQ(LineOf(Check(), "settings"), row.expected);
+    }
+}
+
+// With the wind and the rain followed, the reply line says what the
+// plug-in would set of what was measured; with snow on the ground, a
+// snowfall is XMAS.
+TEST_F(CheckerTest, WhatWasMeasuredIsToldAsThePlugInWouldSetIt) {
+    const struct {
+        const char* name;
+        int code;
+        const char* follow;
+        const char* snow;
+        const char* reply;
+        const char* summary;
+    } rows[] = {
+        {"rain, followed", 501, "1", "0",
+         "ok: condition 501 (moderate rain): Skyloom would set the weather to RAIN, the wind to 6.2 m/s from 220 "
+         "degrees, the rain level to 0.35.",
+         "Skyloom would set the weather to RAIN."},
+        {"a calm clear sky: no direction, no rain", 800, "1", "0",
+         "ok: condition 800 (clear sky): Skyloom would set the weather to EXTRASUNNY, the wind to 0.5 m/s.",
+         "Skyloom would set the weather to EXTRASUNNY."},
+        {"a blizzard beyond the game's strongest wind, snow on the ground", 602, "1", "1",
+         "ok: condition 602 (heavy snow): Skyloom would set the weather to XMAS, the wind to 12.0 m/s from 350 "
+         "degrees.",
+         "Skyloom would set the weather to XMAS."},
+        {"snow on the ground alone", 601, "0", "1", "ok: condition 601 (snow): Skyloom would set the weather to XMAS.",
+         "Skyloom would set the weather to XMAS."},
+        {"neither", 601, "0", "0", "ok: condition 601 (snow): Skyloom would set the weather to SNOW.",
+         "Skyloom would set the weather to SNOW."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings_.followWindAndRain = row.follow;
+        settings_.snowOnGround = row.snow;
+        WriteSettings();
+        Answer(weather_service::WeatherReply(row.code));
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 0) << text_;
+        EXPECT_EQ(LineOf(report, "reply"), row.reply);
+        EXPECT_EQ(report.summary, row.summary);
     }
 }
 

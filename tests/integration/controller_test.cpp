@@ -386,8 +386,7 @@ TEST_F(ControllerTest, TheClockShowsThePlacesLocalTime) {
         SkyloomOsSetCalendar(row.utc);
         Frames(3);
         EXPECT_TRUE(ClockCalls().empty()) << "the offset is not known before a reply";
-        StoreLatestUtcOffset(row.offset);
-        StoreWeather(kWeatherClouds);
+        StoreWeather(kWeatherClouds, row.offset);
         Frames(1);
         const std::vector<std::string> expected = {"pause clock 1", std::string("set clock time ") + row.set};
         EXPECT_EQ(ClockCalls(), expected);
@@ -401,8 +400,7 @@ TEST_F(ControllerTest, TheClockShowsThePlacesLocalTime) {
 void ControllerTest::StartWithTheClock(int64_t utc, int32_t offset) {
     Start(PlaceSettings("0", "1"));
     SkyloomOsSetCalendar(utc);
-    StoreLatestUtcOffset(offset);
-    StoreWeather(kWeatherClouds);
+    StoreWeather(kWeatherClouds, offset);
     Frames(1);
 }
 
@@ -417,12 +415,12 @@ TEST_F(ControllerTest, TheClockIsSetAgainWhenTheMinuteTurnsAndWhenTheOffsetChang
     EXPECT_EQ(ClockCalls(), std::vector<std::string>{"set clock time 14, 1, 0"});
     // A reply with another offset moves the clock at once.
     hook::ResetRecords();
-    StoreLatestUtcOffset(-18000);
+    StoreWeather(kWeatherClouds, -18000);
     Frames(1);
     EXPECT_EQ(ClockCalls(), std::vector<std::string>{"set clock time 7, 1, 0"});
     // A reply without one: the place's time is no longer known, and the game gets its clock back.
     hook::ResetRecords();
-    StoreLatestUtcOffset(kUtcOffsetUnknown);
+    StoreWeather(kWeatherClouds, kUtcOffsetUnknown);
     Frames(3);
     EXPECT_EQ(ClockCalls(), std::vector<std::string>{"pause clock 0"});
     EXPECT_FALSE(hook::GetWorld().clockPaused);
@@ -432,8 +430,7 @@ TEST_F(ControllerTest, WithoutTheNewSettingsNothingTouchesTheClockOrTheTransitio
     SettingsFile older;
     older.Without("TRANSITION_SECONDS").Without("SYNC_CLOCK");
     Start(older.Text());
-    StoreLatestUtcOffset(7200);
-    StoreWeather(kWeatherRain);
+    StoreWeather(kWeatherRain, 7200);
     Frames(3);
     EXPECT_EQ(WeatherCalls(),
               (std::vector<std::string>{"clear persistent weather", "clear override weather",
@@ -467,6 +464,131 @@ TEST_F(ControllerTest, TheChordAndTheControllersEndGiveTheClockBack) {
     EXPECT_FALSE(hook::GetWorld().clockPaused);
     EXPECT_EQ(hook::LiveScripts(), 0u);
     EXPECT_EQ(LogMessages().back(), "a failure in the script's loop");
+}
+
+// The wind and the rain, as a fetch that follows them publishes them.
+std::string FollowingSettings(const std::string& seconds = "0") {
+    SettingsFile file;
+    file.transitionSeconds = seconds;
+    file.followWindAndRain = "1";
+    file.snowOnGround = "1";
+    return file.Text();
+}
+
+std::vector<std::string> WindAndRainCalls() {
+    std::vector<std::string> calls;
+    for (const auto& call : hook::Calls())
+        if (call.hash == native::kSetWindSpeed || call.hash == native::kSetWindDirection ||
+            call.hash == native::kSetRainLevel)
+            calls.push_back(call.name + " " + call.args);
+    return calls;
+}
+
+TEST_F(ControllerTest, AWeatherSetSetsTheWindAndRainAndANewRecordOnlyWhatChanged) {
+    Start(FollowingSettings());
+    StoreWeather(kWeatherRain, kUtcOffsetUnknown, {3.4f, 80, 0.35f});
+    Frames(1);
+    EXPECT_EQ(WindAndRainCalls(),
+              (std::vector<std::string>{"set wind speed 3.4", "set wind direction 1.39626", "set rain level 0.35"}));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Set weather to RAIN",
+                                                       "Set wind to 3.4 m/s from 80 degrees, rain level 0.35"}));
+    EXPECT_EQ(hook::Feed().size(), 1u) << "the feed keeps its one message a weather";
+    const hook::World world = hook::GetWorld();
+    EXPECT_FLOAT_EQ(world.windSpeed, 3.4f);
+    EXPECT_FLOAT_EQ(world.rainLevel, 0.35f);
+
+    const struct {
+        const char* name;
+        Measured measured;
+        std::vector<std::string> calls;
+        const char* line;  // nullptr: none
+    } rows[] = {
+        {"the direction", {3.4f, 120, 0.35f}, {"set wind direction 2.0944"}, "Set wind from 120 degrees"},
+        {"the speed and the rain",
+         {5, 120, 0.5f},
+         {"set wind speed 5", "set rain level 0.5"},
+         "Set wind to 5.0 m/s, rain level 0.5"},
+        {"nothing", {5, 120, 0.5f}, {}, nullptr},
+        {"calm, with no rain measured: the wind stays, the rain goes back",
+         {kNotMeasured, kNotMeasured, kWeathersOwnRain},
+         {"set rain level -1"},
+         "Set rain level -1 (the weather's own)"},
+        {"still none: nothing to hand back", {kNotMeasured, kNotMeasured, kWeathersOwnRain}, {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hook::ResetRecords();
+        std::filesystem::remove("Skyloom.log");
+        StoreWeather(kWeatherRain, kUtcOffsetUnknown, row.measured);
+        hook::EditWorld([](hook::World& w) { w.nextWeather = "RAIN"; });
+        Frames(3);
+        EXPECT_EQ(WindAndRainCalls(), row.calls);
+        EXPECT_EQ(LogMessages(), row.line ? std::vector<std::string>{row.line} : std::vector<std::string>{});
+        for (const auto& call : WeatherCalls()) EXPECT_EQ(call, "is next weather type \"RAIN\"");
+    }
+}
+
+// With a transition the wind comes as the change starts and the rain level
+// as it completes; a change away from rain hands the rain back as it starts.
+TEST_F(ControllerTest, ATransitionIntoRainSetsItsLevelAsItCompletesAndOutOfRainHandsItBack) {
+    Start(FollowingSettings("30"));
+    StoreWeather(kWeatherRain, kUtcOffsetUnknown, {6, 200, 0.5f});
+    Frames(1);
+    const uint32_t started = now_;
+    EXPECT_EQ(WindAndRainCalls(), (std::vector<std::string>{"set wind speed 6", "set wind direction 3.49066"}));
+    hook::ResetRecords();
+    while (now_ + 16 - started < 30000) Frames(1);
+    EXPECT_TRUE(WindAndRainCalls().empty()) << "the rain level before the change completed";
+    Frames(1);
+    EXPECT_EQ(WindAndRainCalls(), std::vector<std::string>{"set rain level 0.5"});
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+    EXPECT_EQ(LogMessages().back(), "Set rain level 0.5");
+
+    hook::ResetRecords();
+    StoreWeather(kWeatherClouds, kUtcOffsetUnknown, {2, 200, kWeathersOwnRain});
+    Frames(1);
+    EXPECT_EQ(WindAndRainCalls(),
+              (std::vector<std::string>{"set wind speed 2", "set wind direction 3.49066", "set rain level -1"}));
+    EXPECT_EQ(hook::GetWorld().transitionTo, "CLOUDS");
+}
+
+// Switching off hands the rain back and leaves the wind; switching on sets
+// the rain again. The controller's end hands it back too.
+TEST_F(ControllerTest, TheChordAndTheControllersEndHandTheRainBack) {
+    Start(FollowingSettings());
+    StoreWeather(kWeatherThunder, kUtcOffsetUnknown, {9, 260, 1.0f});
+    Frames(1);
+    hook::ResetRecords();
+    Chord();
+    EXPECT_EQ(WindAndRainCalls(), std::vector<std::string>{"set rain level -1"});
+    EXPECT_FLOAT_EQ(hook::GetWorld().windSpeed, 9) << "the wind stays as it is";
+    hook::ResetRecords();
+    hook::EditWorld([](hook::World& w) { w.nextWeather = "THUNDER"; });
+    Chord();
+    EXPECT_EQ(WindAndRainCalls(), std::vector<std::string>{"set rain level 1"});
+
+    hook::ResetRecords();
+    hook::ThrowFromNative(native::kIsNextWeatherType);
+    Frames(1);
+    EXPECT_EQ(WindAndRainCalls(), std::vector<std::string>{"set rain level -1"});
+    EXPECT_EQ(hook::LiveScripts(), 0u);
+}
+
+// XMAS is a weather like any other: put back when the game drifts, with
+// the wind, and over time with a transition.
+TEST_F(ControllerTest, XmasIsPutBackWithTheWindWhenTheGameDrifts) {
+    Start(FollowingSettings("30"));
+    StoreWeather(kWeatherXmas, kUtcOffsetUnknown, {4, 20, kWeathersOwnRain});
+    Frames(1);
+    EXPECT_EQ(hook::GetWorld().transitionTo, "XMAS");
+    hook::EditWorld([](hook::World& w) { w.nextWeather = "CLEAR"; });
+    hook::ResetRecords();
+    Frames(1);
+    EXPECT_EQ(WeatherCalls(),
+              (std::vector<std::string>{"is next weather type \"XMAS\"", "clear persistent weather",
+                                        "clear override weather", "set weather over time \"XMAS\", 30"}));
+    EXPECT_EQ(WindAndRainCalls(), (std::vector<std::string>{"set wind speed 4", "set wind direction 0.349066"}));
+    EXPECT_EQ(hook::Feed().back().text, "Set weather to XMAS");
 }
 
 }  // namespace

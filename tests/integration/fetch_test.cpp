@@ -43,6 +43,56 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     for (const auto& call : hook::Calls()) EXPECT_TRUE(call.onScriptFiber) << call.name;
 }
 
+// The measured wind and rain reach the game with FOLLOW_WIND_AND_RAIN 1,
+// and snow lies as XMAS with SNOW_ON_GROUND 1; a Skyloom.xml from before
+// them calls none of the new natives, whatever the reply measured.
+TEST_F(FetchTest, TheWindTheRainAndSnowOnTheGroundFollowTheSettings) {
+    auto count = [](const std::string& name) {
+        int calls = 0;
+        for (const auto& call : hook::Calls()) calls += call.name == name;
+        return calls;
+    };
+    const struct {
+        const char* name;
+        bool newSettings;
+        int code;
+        const char* weather;
+        int windAndRainCalls;
+    } rows[] = {
+        {"an older file, rain", false, 501, "RAIN", 0},
+        {"an older file, snow", false, 601, "SNOW", 0},
+        {"followed, rain", true, 501, "RAIN", 3},
+        {"followed, snow on the ground", true, 601, "XMAS", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings_ = SettingsFile{};
+        settings_.apiKey = kTestApiKey;
+        if (row.newSettings) {
+            settings_.followWindAndRain = "1";
+            settings_.snowOnGround = "1";
+        } else {
+            settings_.Without("FOLLOW_WIND_AND_RAIN").Without("SNOW_ON_GROUND");
+        }
+        hook::ResetRecords();
+        hook::ResetWorld();
+        Answer(row.code);
+        Start(100000);
+        Pass(now_ + 16);
+        const hook::World world = hook::GetWorld();
+        EXPECT_EQ(world.persistentWeather, row.weather);
+        EXPECT_EQ(count("set wind speed") + count("set wind direction") + count("set rain level"),
+                  row.windAndRainCalls);
+        if (row.windAndRainCalls == 3) {
+            EXPECT_FLOAT_EQ(world.windSpeed, 6.2f);
+            EXPECT_NEAR(world.windDirection, 220 * 3.14159265 / 180, 1e-5);
+            EXPECT_FLOAT_EQ(world.rainLevel, 0.35f);
+        }
+        Unload();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+    }
+}
+
 // A place as the player wrote it in Skyloom.xml (UTF-8) reaches the service
 // as that place: the request line carries it percent-encoded, and decoded it
 // is the name as written.

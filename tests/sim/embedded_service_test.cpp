@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "weather/condition_codes.h"
+#include "weather/reply_decision.h"
 
 namespace {
 
@@ -30,17 +33,27 @@ loopback::Request WeatherRequest(const std::string& location, const std::string&
     return request;
 }
 
-TEST(EmbeddedServiceTest, WeatherVisitsEveryGameTypeAndHoldsEachForTwoMinutes) {
+// Every game type, every rain level, and snow within the twenty minutes
+// that README.md's longer run shows.
+TEST(EmbeddedServiceTest, WeatherVisitsEveryGameTypeAndRainLevelAndHoldsEachForTwoMinutes) {
+    constexpr uint64_t kCycleMs = sim::kConditionCycleLength * sim::kConditionPeriodMs;
     std::set<std::string> types;
-    for (uint64_t ms = 0; ms < 10 * sim::kConditionPeriodMs; ms += sim::kConditionPeriodMs) {
-        WeatherName name = MapConditionCode(sim::ConditionCodeAt(ms));
-        ASSERT_NE(name, kWeatherError) << "at " << ms;
-        types.insert(name);
-        EXPECT_EQ(sim::ConditionCodeAt(ms + sim::kConditionPeriodMs - 1), sim::ConditionCodeAt(ms));
-        EXPECT_NE(sim::ConditionCodeAt(ms + sim::kConditionPeriodMs), sim::ConditionCodeAt(ms));
+    std::set<float> rainLevels;
+    uint64_t firstSnow = kCycleMs;
+    for (uint64_t ms = 0; ms < kCycleMs; ms += sim::kConditionPeriodMs) {
+        const int code = sim::ConditionCodeAt(ms);
+        const ReplyDecision decision = DecideReply(weather_service::CurrentWeatherXml(code).c_str());
+        ASSERT_NE(decision.weather, kWeatherError) << "at " << ms;
+        types.insert(decision.weather);
+        if (decision.measured.rainLevel != kWeathersOwnRain) rainLevels.insert(decision.measured.rainLevel);
+        if (WithSnowOnGround(decision.weather) == kWeatherXmas) firstSnow = std::min(firstSnow, ms);
+        EXPECT_EQ(sim::ConditionCodeAt(ms + sim::kConditionPeriodMs - 1), code);
+        EXPECT_NE(sim::ConditionCodeAt(ms + sim::kConditionPeriodMs), code);
     }
-    EXPECT_EQ(types.size(), 10u);
-    EXPECT_EQ(sim::ConditionCodeAt(10 * sim::kConditionPeriodMs), sim::ConditionCodeAt(0)) << "and round again";
+    EXPECT_EQ(types.size(), std::size(kWeatherNames) - 1) << "every type but XMAS, which only snow on the ground makes";
+    EXPECT_EQ(rainLevels, (std::set<float>{0.2f, 0.35f, 0.5f, 1.0f}));
+    EXPECT_LT(firstSnow + 60000, 1200000u) << "snow comes, and a fetch after it, within 1200 s";
+    EXPECT_EQ(sim::ConditionCodeAt(kCycleMs), sim::ConditionCodeAt(0)) << "and round again";
 }
 
 TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {

@@ -10,7 +10,7 @@
 #include "game_harness.h"
 #include "host/plugin_records.h"
 #include "host/script_main.h"
-#include "weather/fetch_worker.h"
+#include "weather/fetched_weather.h"
 
 class LinkedPluginTest : public GameTest {
 protected:
@@ -38,8 +38,11 @@ protected:
         script_ = nullptr;
     }
 
-    // Stores one of the plug-in's weather names, as a fetch does.
-    static void StoreWeather(WeatherName name) { StoreLatestWeather(name); }
+    // Publishes one of the plug-in's weather names, as a fetch does, with
+    // the place's offset and what was measured.
+    static void StoreWeather(WeatherName name, int32_t utcOffset = kUtcOffsetUnknown, Measured measured = {}) {
+        PublishFetched({name, utcOffset, measured});
+    }
 
 private:
     HMODULE script_ = nullptr;

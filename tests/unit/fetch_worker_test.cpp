@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "temp_workdir.h"
 #include "weather/condition_codes.h"
+#include "weather/fetched_weather.h"
 #include "weather/request_url.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_F(FetchWorkerTest, RequestsTheCurrentWeatherForTheLocation) {
     fake_wininet::SetBody(Current("500"));
     Fetch();
     EXPECT_EQ(fake_wininet::Recorded().url, ExpectedRequestUrl("London", "0123456789abcdef"));
-    EXPECT_EQ(LatestWeather(), kWeatherRain);
+    EXPECT_EQ(LatestFetched().weather, kWeatherRain);
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"Successfully retrieved and parsed weather: RAIN"});
     EXPECT_TRUE(FeedTexts().empty());
 }
@@ -93,10 +94,10 @@ TEST_F(FetchWorkerTest, ConditionCodeTextsAreReadAsDecimalPrefixes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.number);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        StoreLatestWeather(kWeatherSnow);
+        PublishFetched({kWeatherSnow});
         fake_wininet::SetBody(Current(row.number));
         Fetch();
-        EXPECT_EQ(LatestWeather(), row.stored);
+        EXPECT_EQ(LatestFetched().weather, row.stored);
         auto log = LogMessages();
         if (row.successLine)
             EXPECT_EQ(
@@ -130,17 +131,17 @@ TEST_F(FetchWorkerTest, TheOffsetIsStoredWithTheWeatherAndUnknownWithoutOne) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        StoreLatestUtcOffset(12345);
+        PublishFetched({kWeatherSnow, 12345});
         fake_wininet::SetBody(row.reply);
         Fetch();
-        EXPECT_EQ(LatestWeather(), kWeatherRain);
-        EXPECT_EQ(LatestUtcOffset(), row.offset);
+        EXPECT_EQ(LatestFetched().weather, kWeatherRain);
+        EXPECT_EQ(LatestFetched().utcOffset, row.offset);
     }
     // A refusal is no weather reply: the offset stays as the last reply left it.
     fake_wininet::SetBody("{\"cod\":\"404\",\"message\":\"city not found\"}");
-    StoreLatestUtcOffset(7200);
+    PublishFetched({kWeatherRain, 7200});
     Fetch();
-    EXPECT_EQ(LatestUtcOffset(), 7200);
+    EXPECT_EQ(LatestFetched().utcOffset, 7200);
 }
 
 TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
@@ -168,10 +169,10 @@ TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        StoreLatestWeather(kWeatherClouds);
+        PublishFetched({kWeatherClouds});
         fake_wininet::SetBody(row.reply);
         Fetch();
-        EXPECT_EQ(LatestWeather(), kWeatherClouds);
+        EXPECT_EQ(LatestFetched().weather, kWeatherClouds);
         EXPECT_EQ(LogMessages(), std::vector<std::string>{row.message});
         EXPECT_EQ(FeedTexts(), std::vector<std::string>{row.message});
     }
@@ -180,7 +181,7 @@ TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
 TEST_F(FetchWorkerTest, AWeatherReplyIsNeverSearchedForMarkers) {
     fake_wininet::SetBody(Current("500") + "<!-- Invalid API key 401 -->");
     Fetch();
-    EXPECT_EQ(LatestWeather(), kWeatherRain);
+    EXPECT_EQ(LatestFetched().weather, kWeatherRain);
     EXPECT_TRUE(FeedTexts().empty());
 }
 
@@ -204,10 +205,10 @@ TEST_F(FetchWorkerTest, UnreadableWeatherRepliesAreReportedAndChangeNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        StoreLatestWeather(kWeatherFoggy);
+        PublishFetched({kWeatherFoggy});
         fake_wininet::SetBody(row.reply);
         Fetch();
-        EXPECT_EQ(LatestWeather(), kWeatherFoggy);
+        EXPECT_EQ(LatestFetched().weather, kWeatherFoggy);
         auto log = LogMessages();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind(row.messageStart, 0), 0u) << log[0];
@@ -233,7 +234,7 @@ TEST_F(FetchWorkerTest, UrlIsLoggedOnceAfterTheFirstReplyAndEveryReplyIsLogged) 
     Fetch();
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{kOpenFailed, url, Current("801"), "{\"cod\":\"404\"}",
                                                        "openweathermap.org error 404"}));
-    EXPECT_EQ(LatestWeather(), kWeatherClouds);
+    EXPECT_EQ(LatestFetched().weather, kWeatherClouds);
 }
 
 // One line for each run of failed downloads: the first of the run, or after
@@ -254,7 +255,7 @@ TEST_F(FetchWorkerTest, AFailedDownloadIsLoggedOnceARunAndNeverPosted) {
         {"2001", {tooLong}},
         {"2001", {}},
     };
-    StoreLatestWeather(kWeatherSnow);
+    PublishFetched({kWeatherSnow});
     for (const Step& step : steps) {
         SCOPED_TRACE(step.reply == nullptr ? "open fails" : step.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
@@ -268,7 +269,7 @@ TEST_F(FetchWorkerTest, AFailedDownloadIsLoggedOnceARunAndNeverPosted) {
         SkyloomOsStopFailing();
         EXPECT_EQ(LogMessages(), step.lines);
         EXPECT_EQ(FeedTexts().size(), step.lines.empty() || step.lines[0] != "openweathermap.org error 404" ? 0u : 1u);
-        EXPECT_EQ(LatestWeather(), kWeatherSnow);
+        EXPECT_EQ(LatestFetched().weather, kWeatherSnow);
     }
     // A fresh load starts a new run: its first failure is written.
     ResetFetchWorker();
