@@ -34,6 +34,7 @@ void WriteSettings(const PassKindFacts& facts) {
     file.syncClock = facts.overTimeAndClock ? "1" : "0";
     file.followWindAndRain = facts.windAndRain ? "1" : "0";
     file.snowOnGround = facts.windAndRain ? "1" : "0";
+    file.pauseInMissions = facts.pauseInMissions ? "1" : "0";
     std::ofstream("Skyloom.xml", std::ios::trunc) << file.Text();
 }
 

@@ -30,6 +30,7 @@ enum class PassKind {
     kApplyOverTime,
     kIdleWindAndRain,
     kApplyWindAndRain,
+    kIdleMissions,
 };
 
 // What makes each kind, and what one pass of it asks of the game.
@@ -45,6 +46,9 @@ struct PassKindFacts {
     // FOLLOW_WIND_AND_RAIN 1 and SNOW_ON_GROUND 1, the fetched record with
     // a wind and a rain level; else both 0.
     bool windAndRain = false;
+    // PAUSE_IN_MISSIONS 1, no mission running: the game's mission flag is
+    // read once a second, so one pass in 200 asks it.
+    bool pauseInMissions = false;
 };
 
 inline constexpr PassKindFacts kPassKinds[] = {
@@ -72,13 +76,17 @@ inline constexpr PassKindFacts kPassKinds[] = {
     // Applying with the wind and the rain: the wind's speed and direction,
     // and the rain level (RAIN's, or handed back for CLOUDS).
     {PassKind::kApplyWindAndRain, "apply, wind, rain", true, false, 6, false, true},
+    // Idle with every new setting on, missions' too: the tick compared with
+    // the flag's next read as well; the reads themselves, one a second, are
+    // in the figures.
+    {PassKind::kIdleMissions, "idle, missions", true, false, 1, false, true, true},
 };
 
 // Each kind has its row, at its own index.
 constexpr bool EveryKindInItsRow() {
     for (size_t i = 0; i < std::size(kPassKinds); ++i)
         if (static_cast<size_t>(kPassKinds[i].kind) != i) return false;
-    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kApplyWindAndRain) + 1;
+    return std::size(kPassKinds) == static_cast<size_t>(PassKind::kIdleMissions) + 1;
 }
 static_assert(EveryKindInItsRow(), "kPassKinds has one row per PassKind, in the enum's order");
 

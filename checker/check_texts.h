@@ -65,6 +65,8 @@
     X(kWindAndRainAlone, "the wind and the rain's strength are the game's own")                                     \
     X(kSnowLies, "snow lies on the ground when it snows (XMAS)")                                                    \
     X(kSnowFalls, "snow falls but does not lie")                                                                    \
+    X(kMissionsKeepTheirs, "story missions keep their own weather and time")                                        \
+    X(kMissionsFollow, "story missions get the real weather too")                                                   \
     /* The fetch line: the request as sent (the key hidden but for its end), then how it went. */                   \
     X(kNotTried, "not tried: Skyloom.xml must be right first.")                                                     \
     X(kAnsweredIn, " answered in ")                                                                                 \

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     fake_wininet::SetBody(body, size / 2 + 1);
     hook::ResetRecords();
-    PublishFetched({kWeatherError});
+    PublishFetched({kWeatherError, kUtcOffsetUnknown, {}});
 
     FetchWorker(order);
     // The posts were queued, as from any worker thread; bring them to the game.

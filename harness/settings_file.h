@@ -20,6 +20,7 @@ struct SettingsFile {
     std::string syncClock = "0";
     std::string followWindAndRain = "0";
     std::string snowOnGround = "0";
+    std::string pauseInMissions = "0";
     // Names of elements left out of the file.
     std::set<std::string> left;
 
@@ -54,6 +55,7 @@ inline constexpr SettingsElement kSettingsElements[] = {
     {"SYNC_CLOCK", &SettingsFile::syncClock, true, false},
     {"FOLLOW_WIND_AND_RAIN", &SettingsFile::followWindAndRain, true, false},
     {"SNOW_ON_GROUND", &SettingsFile::snowOnGround, true, false},
+    {"PAUSE_IN_MISSIONS", &SettingsFile::pauseInMissions, true, false},
 };
 
 inline SettingsFile& SettingsFile::With(const std::string& name, const std::string& text) {

@@ -235,6 +235,8 @@ const std::unordered_map<uint64_t, Native>& Natives() {
               world.rainLevel = AsFloat(a[0]);
               return 0;
           }}},
+        {0xA33CDCCDA663159E,
+         {"get mission flag", "", [](const Args&) -> uint64_t { return world.missionFlag ? 1 : 0; }}},
         {0xD80958FC74E988A6,
          {"player handle", "", [](const Args&) -> uint64_t { return static_cast<uint32_t>(world.playerHandle); }}},
         {0x7239B21A38F536BA,

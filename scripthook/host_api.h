@@ -79,6 +79,8 @@ struct World {
     float windDirection = 0.0f;
     // The rain set by a script: -1 while the weather has its own.
     float rainLevel = -1.0f;
+    // Set while a story mission runs (the mission scripts set it).
+    bool missionFlag = false;
     int32_t playerHandle = 1;
     std::set<int32_t> entities{1};
     int32_t screenFadedOut = 0;

@@ -2,6 +2,7 @@
 #include "game_loop.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "game_clock.h"
@@ -46,11 +47,58 @@ public:
             hook::EditWorld([&](hook::World& world) { world.nextWeather = name; });
             view.GameMovesOn(now, name);
         }
+        ApplyMissions(now, view);
+        ApplyRival(now, view);
     }
 
 private:
+    // Another script sets the weather at once, as the game's at-once native does.
+    static void SetAtOnce(const std::string& name) {
+        hook::EditWorld([&](hook::World& world) {
+            world.persistentWeather = name;
+            world.nextWeather = name;
+            world.transitionTo.clear();
+        });
+    }
+
+    // The mission flag as the spans say at now; a mission that starts sets its weather.
+    void ApplyMissions(const Moment& now, PlayerView& view) {
+        bool running = false;
+        for (size_t i = 0; i < options_.missions.size(); ++i) {
+            const MissionSpan& mission = options_.missions[i];
+            if (now.ms < mission.fromMs || now.ms >= mission.toMs) continue;
+            running = true;
+            if (missionsStarted_.count(i) != 0) continue;
+            missionsStarted_.insert(i);
+            if (!mission.weather.empty()) SetAtOnce(mission.weather);
+            view.MissionStarts(now, mission.weather);
+        }
+        if (running == missionFlag_) return;
+        missionFlag_ = running;
+        hook::EditWorld([&](hook::World& world) { world.missionFlag = running; });
+        if (!running) view.MissionEnds(now);
+    }
+
+    // The rival's sets due by now, one a frame at most, as a script's would be.
+    void ApplyRival(const Moment& now, PlayerView& view) {
+        if (!options_.rival || now.ms < nextRivalMs_) return;
+        const RivalWeather& rival = *options_.rival;
+        if (nextRivalMs_ == 0 && rival.fromMs > 0) {
+            nextRivalMs_ = rival.fromMs;
+            if (now.ms < nextRivalMs_) return;
+        }
+        SetAtOnce(rival.name);
+        view.RivalSets(now, rival.name, !rivalStarted_);
+        rivalStarted_ = true;
+        while (nextRivalMs_ <= now.ms) nextRivalMs_ += rival.everyMs;
+    }
+
     const Options& options_;
     size_t nextKey_ = 0, nextWeather_ = 0;
+    std::set<size_t> missionsStarted_;
+    bool missionFlag_ = false;
+    uint64_t nextRivalMs_ = 0;
+    bool rivalStarted_ = false;
 };
 
 }  // namespace

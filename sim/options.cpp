@@ -96,6 +96,15 @@ public:
         });
         line.Value("--game-weather", "T:NAME", "at T ms the game moves on to weather type NAME by itself",
                    [this](const std::string& value) { GameWeather(value); });
+        line.Value("--mission", "FROM:TO[:NAME]",
+                   "a story mission runs from FROM to TO ms of game time: the\n"
+                   "game's mission flag is set meanwhile, and with NAME the\n"
+                   "mission sets that weather at once at FROM (repeatable)",
+                   [this](const std::string& value) { Mission(value); });
+        line.Value("--rival-weather", "FROM:EVERY:NAME",
+                   "from FROM ms on, another script sets weather NAME at once\n"
+                   "every EVERY ms, as a trainer's weather freeze does",
+                   [this](const std::string& value) { Rival(value); });
         line.Value("--player-handle", "H", "the player character's handle (default: 1)",
                    [this](const std::string& value) {
                        options_.playerHandle = static_cast<int32_t>(
@@ -175,6 +184,8 @@ public:
         auto byTime = [](const auto& a, const auto& b) { return a.atMs < b.atMs; };
         std::stable_sort(options_.keys.begin(), options_.keys.end(), byTime);
         std::stable_sort(options_.gameWeather.begin(), options_.gameWeather.end(), byTime);
+        std::stable_sort(options_.missions.begin(), options_.missions.end(),
+                         [](const MissionSpan& a, const MissionSpan& b) { return a.fromMs < b.fromMs; });
         return options_;
     }
 
@@ -210,6 +221,52 @@ private:
         options_.keys.push_back({static_cast<uint64_t>(*at), static_cast<int>(*vKey), parts[2] == "down"});
     }
 
+    // A weather type's name as the game matches it, whatever its case; empty
+    // when it is no name.
+    static std::string WeatherTypeName(std::string name) {
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+            return "";
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }
+
+    // FROM:TO or FROM:TO:NAME, FROM before TO.
+    void Mission(const std::string& text) {
+        auto parts = Split(text, ':');
+        std::optional<int64_t> from, to;
+        std::string name;
+        if (parts.size() == 2 || parts.size() == 3) {
+            from = ParseNumber(parts[0], false, 0, INT64_MAX);
+            to = ParseNumber(parts[1], false, 0, INT64_MAX);
+            if (parts.size() == 3) name = WeatherTypeName(parts[2]);
+        }
+        if (!from || !to || *to <= *from || (parts.size() == 3 && name.empty()))
+            Refuse(
+                "--mission wants FROM_MS:TO_MS or FROM_MS:TO_MS:NAME, FROM before TO, with a weather type such as "
+                "SMOG (e.g. 30000:90000:SMOG), not \"" +
+                text + "\"");
+        options_.missions.push_back({static_cast<uint64_t>(*from), static_cast<uint64_t>(*to), name});
+    }
+
+    // FROM:EVERY:NAME, EVERY from 1 ms.
+    void Rival(const std::string& text) {
+        auto parts = Split(text, ':');
+        std::optional<int64_t> from, every;
+        std::string name;
+        if (parts.size() == 3) {
+            from = ParseNumber(parts[0], false, 0, INT64_MAX);
+            every = ParseNumber(parts[1], false, 1, INT64_MAX);
+            name = WeatherTypeName(parts[2]);
+        }
+        if (!from || !every || name.empty())
+            Refuse(
+                "--rival-weather wants FROM_MS:EVERY_MS:NAME with EVERY from 1 and a weather type such as CLEAR "
+                "(e.g. 20000:16:CLEAR), not \"" +
+                text + "\"");
+        options_.rival = RivalWeather{static_cast<uint64_t>(*from), static_cast<uint64_t>(*every), name};
+    }
+
     // T:NAME, the name as the game's weather types are written.
     void GameWeather(const std::string& text) {
         size_t colon = text.find(':');
@@ -219,12 +276,9 @@ private:
             at = ParseNumber(text.substr(0, colon), false, 0, INT64_MAX);
             name = text.substr(colon + 1);
         }
-        bool nameOk = !name.empty() && std::all_of(name.begin(), name.end(),
-                                                   [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-        if (!at || !nameOk)
+        name = WeatherTypeName(name);
+        if (!at || name.empty())
             Refuse("--game-weather wants TIME_MS:NAME with a weather type such as CLEAR, not \"" + text + "\"");
-        // The game matches weather type names whatever their case.
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         options_.gameWeather.push_back({static_cast<uint64_t>(*at), name});
     }
 

@@ -36,6 +36,21 @@ struct GameWeatherEvent {
     std::string name;
 };
 
+// A story mission from fromMs up to toMs of game time: the game's mission
+// flag is set meanwhile, and with a weather the mission sets it at once as
+// it starts.
+struct MissionSpan {
+    uint64_t fromMs = 0, toMs = 0;
+    std::string weather;  // empty: the mission leaves the weather as it is
+};
+
+// Another script that sets weather `name` at once every everyMs from fromMs
+// on, as a trainer's weather freeze does.
+struct RivalWeather {
+    uint64_t fromMs = 0, everyMs = 0;
+    std::string name;
+};
+
 // A local date and time, as the computer's clock shows it.
 struct LocalTime {
     int year = 2026, month = 6, day = 21, hour = 12, minute = 0, second = 0;
@@ -55,6 +70,8 @@ struct Options {
     bool realtime = false;
     std::vector<KeyEvent> keys;                 // in time order
     std::vector<GameWeatherEvent> gameWeather;  // in time order
+    std::vector<MissionSpan> missions;          // in time order
+    std::optional<RivalWeather> rival;
     std::optional<int32_t> playerHandle;
     std::optional<int32_t> screenFadedOut;
     ServiceMode service = ServiceMode::Embedded;

@@ -86,6 +86,25 @@ void PlayerView::GameMovesOn(const Moment& now, const std::string& weather) {
     Emit(now, WorldEvent(nullptr, ""));
 }
 
+void PlayerView::MissionStarts(const Moment& now, const std::string& weather) {
+    const std::string text = weather.empty() ? "a story mission starts" : "a story mission starts and sets " + weather;
+    Emit(now, Event("mission", text, "mission").Bool("running", true).String("weather", weather));
+    // Seen now, so that the plug-in's answer within the frame shows as a change.
+    world_ = hook::GetWorld();
+    Emit(now, WorldEvent(nullptr, ""));
+}
+
+void PlayerView::MissionEnds(const Moment& now) {
+    Emit(now, Event("mission", "the story mission ends", "mission").Bool("running", false));
+}
+
+void PlayerView::RivalSets(const Moment& now, const std::string& weather, bool first) {
+    Emit(now,
+         Event(first ? "rival" : nullptr, "another script starts setting the weather to " + weather, "rival_weather")
+             .String("weather", weather));
+    world_ = hook::GetWorld();
+}
+
 void PlayerView::Note(const Moment& now, const std::string& text) { Emit(now, Event("note", text)); }
 
 std::optional<std::string> PlayerView::Observe(const Moment& now) {

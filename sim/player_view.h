@@ -70,6 +70,12 @@ public:
     void Begin(const Moment& now);
     void Key(const Moment& now, const KeyEvent& key);
     void GameMovesOn(const Moment& now, const std::string& weather);
+    // A story mission starts (setting weather, unless empty) or ends.
+    void MissionStarts(const Moment& now, const std::string& weather);
+    void MissionEnds(const Moment& now);
+    // Another script sets weather at once; first: the first of its sets,
+    // which the player view shows (the trace has each).
+    void RivalSets(const Moment& now, const std::string& weather, bool first);
     void Note(const Moment& now, const std::string& text);
     // Reports everything new since the last call. Returns what the plug-in
     // did wrong, if anything: a native unknown to the game or called off the

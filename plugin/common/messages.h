@@ -29,6 +29,12 @@
     X(kWindDegrees, " degrees")                                                                                      \
     X(kRainLevel, "rain level ")                                                                                     \
     X(kWeathersOwnRainLevel, "-1 (the weather's own)")                                                               \
+    /* Another script keeps setting the weather: Skyloom stands aside (log and feed, once a fight). */           \
+    X(kRivalStandsAside, "Another script or a trainer keeps changing the weather, so Skyloom leaves the weather to " \
+                         "it. Switch Skyloom off and on with its key chord to take the weather back.")               \
+    /* With PAUSE_IN_MISSIONS 1 (log only, with LOG_WHEN_GET_SET_WEATHER 1). */                                     \
+    X(kMissionStarted, "A story mission has started: Skyloom leaves the weather and the clock to it until it ends")  \
+    X(kMissionEnded, "The story mission has ended: Skyloom follows the real weather again")                          \
     /* The controller's end on an exception that is not a standard one. */                                          \
     X(kUnknownError, "An unknown error occured...")                                                                  \
     /* StringToInt's refusals, which end the controller when a setting is not a number. */                          \

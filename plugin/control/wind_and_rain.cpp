@@ -103,8 +103,10 @@ bool SetChangedWindAndRain(const Measured& measured, uint32_t now, bool log) {
     return rainWaits;
 }
 
-void HandBackRain(bool log) {
+void LetGoOfWindAndRain(bool log) {
     rainWaits = false;
+    windSpeedSet = kNotMeasured;
+    windFromSet = kNotMeasured;
     Said said;
     SetRainIfNeeded(kWeathersOwnRain, false, said);
     Say(said, log);

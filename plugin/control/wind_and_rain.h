@@ -21,9 +21,10 @@ bool SetWindAndRain(const Measured& measured, uint32_t now, uint32_t transitionM
 // Returns whether a rain level still waits.
 bool SetChangedWindAndRain(const Measured& measured, uint32_t now, bool log);
 
-// Gives the weather back its own rain where Skyloom set a level, and drops a
-// level still waiting. The wind stays as it is: the game has no way back.
-void HandBackRain(bool log);
+// Gives the weather back its own rain where Skyloom set a level, drops a
+// level still waiting, and forgets the wind it set, so that the next weather
+// set sets both anew. The game's wind stays as it is: it has no way back.
+void LetGoOfWindAndRain(bool log);
 
 // As a fresh load has it: nothing set, nothing waiting.
 void ResetWindAndRain();

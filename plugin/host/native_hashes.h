@@ -27,6 +27,7 @@ constexpr uint64_t kPauseClock = 0x4055E40BD2DBEC1D;
 constexpr uint64_t kSetWindSpeed = 0xEE09ECEDBABE47FC;
 constexpr uint64_t kSetWindDirection = 0xEB0F4468467B4528;
 constexpr uint64_t kSetRainLevel = 0x643E26EA6E024D92;
+constexpr uint64_t kGetMissionFlag = 0xA33CDCCDA663159E;
 constexpr uint64_t kPlayerHandle = 0xD80958FC74E988A6;
 constexpr uint64_t kDoesEntityExist = 0x7239B21A38F536BA;
 constexpr uint64_t kIsScreenFadedOut = 0xB16FCE9DDC7BA182;

@@ -5,6 +5,7 @@
 #include "control/feed_notification.h"
 #include "control/fetch_schedule.h"
 #include "control/place_clock.h"
+#include "control/stand_aside.h"
 #include "control/status_text.h"
 #include "control/wind_and_rain.h"
 #include "host/script_thread.h"
@@ -16,6 +17,7 @@ void ResetPluginRecords() {
     ResetController();
     ResetPlaceClock();
     ResetWindAndRain();
+    ClearPutBacks();
     ResetFetchSchedule();
     ResetLog();
     ResetFetchWorker();

@@ -73,7 +73,9 @@ struct Seconds {
     /* Whether the wind and the rain's strength follow what the reply measured. */                             \
     X(FOLLOW_WIND_AND_RAIN,     followWindAndRain,    Switch,  1,   0, kWindAndRainAlone, kWindAndRainFollow) \
     /* Whether a snowfall is set as XMAS, the one weather with snow lying on the ground. */                    \
-    X(SNOW_ON_GROUND,           snowOnGround,         Switch,  1,   0, kSnowFalls, kSnowLies)
+    X(SNOW_ON_GROUND,           snowOnGround,         Switch,  1,   0, kSnowFalls, kSnowLies)                 \
+    /* Whether a story mission keeps its own weather and time while it runs. */                                \
+    X(PAUSE_IN_MISSIONS,        pauseInMissions,      Switch,  1,   0, kMissionsFollow, kMissionsKeepTheirs)
 // clang-format on
 
 // The settings as read, a field a row. Its owner fills it with one of the

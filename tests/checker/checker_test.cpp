@@ -119,7 +119,7 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
         "cdef); the log gets each weather fetched and set; the feed shows each weather set; the weather changes "
         "at once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls "
-        "but does not lie.");
+        "but does not lie; story missions get the real weather too.");
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
@@ -160,7 +160,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: off at start (F5 switches it on); LOCATION \"London\"; API_KEY empty, so the key built into Skyloom, "
          "shared by all its players; the log gets problems only; the feed shows problems only; the weather changes at "
          "once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but "
-         "does not lie."},
+         "does not lie; story missions get the real weather too."},
         {"a short key, requests logged, a place with spaces",
          [](SettingsFile& s) {
              s.apiKey = " abc ";
@@ -171,7 +171,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "characters), with spaces or line breaks around it, which go to the service as they are; the log gets "
          "each weather fetched and set, and the request and every reply; the feed shows each weather set; the "
          "weather changes at once; the game's clock is left alone; the wind and the rain's strength are the game's "
-         "own; snow falls but does not lie."},
+         "own; snow falls but does not lie; story missions get the real weather too."},
         {"a transition and the place's clock",
          [](SettingsFile& s) {
              s.transitionSeconds = "45";
@@ -180,7 +180,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; each change of weather takes "
          "45 s; the game's clock shows the place's time; the wind and the rain's strength are the game's own; snow "
-         "falls but does not lie."},
+         "falls but does not lie; story missions get the real weather too."},
         {"the wind and the rain followed, snow on the ground",
          [](SettingsFile& s) {
              s.followWindAndRain = "1";
@@ -189,7 +189,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
          "the game's clock is left alone; the wind and the rain's strength follow what was measured; snow lies on "
-         "the ground when it snows (XMAS)."},
+         "the ground when it snows (XMAS); story missions get the real weather too."},
         {"a file from before the optional elements",
          [](SettingsFile& s) {
              s.Without("TRANSITION_SECONDS")
@@ -200,7 +200,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
          "the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but does "
-         "not lie."},
+         "not lie; story missions get the real weather too."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

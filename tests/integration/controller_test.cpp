@@ -1,5 +1,6 @@
 // The controller in the simulated game: settings errors, the toggle chord,
 // the status text, applying the fetched weather, and the tick's wrap.
+#include <algorithm>
 #include <bit>
 #include <ctime>
 
@@ -552,8 +553,9 @@ TEST_F(ControllerTest, ATransitionIntoRainSetsItsLevelAsItCompletesAndOutOfRainH
     EXPECT_EQ(hook::GetWorld().transitionTo, "CLOUDS");
 }
 
-// Switching off hands the rain back and leaves the wind; switching on sets
-// the rain again. The controller's end hands it back too.
+// Switching off hands the rain back and leaves the wind; switching on takes
+// the weather back, wind and rain with it. The controller's end hands the
+// rain back too.
 TEST_F(ControllerTest, TheChordAndTheControllersEndHandTheRainBack) {
     Start(FollowingSettings());
     StoreWeather(kWeatherThunder, kUtcOffsetUnknown, {9, 260, 1.0f});
@@ -565,7 +567,9 @@ TEST_F(ControllerTest, TheChordAndTheControllersEndHandTheRainBack) {
     hook::ResetRecords();
     hook::EditWorld([](hook::World& w) { w.nextWeather = "THUNDER"; });
     Chord();
-    EXPECT_EQ(WindAndRainCalls(), std::vector<std::string>{"set rain level 1"});
+    EXPECT_EQ(WindAndRainCalls(),
+              (std::vector<std::string>{"set wind speed 9", "set wind direction 4.53786", "set rain level 1"}));
+    EXPECT_EQ(hook::Feed().back().text, "Set weather to THUNDER") << "switching on sets the weather again";
 
     hook::ResetRecords();
     hook::ThrowFromNative(native::kIsNextWeatherType);
@@ -589,6 +593,206 @@ TEST_F(ControllerTest, XmasIsPutBackWithTheWindWhenTheGameDrifts) {
                                         "clear override weather", "set weather over time \"XMAS\", 30"}));
     EXPECT_EQ(WindAndRainCalls(), (std::vector<std::string>{"set wind speed 4", "set wind direction 0.349066"}));
     EXPECT_EQ(hook::Feed().back().text, "Set weather to XMAS");
+}
+
+// Another script that sets the weather at once, as a trainer's freeze does.
+void RivalSets(const std::string& name) {
+    hook::EditWorld([&](hook::World& w) {
+        w.persistentWeather = name;
+        w.nextWeather = name;
+        w.transitionTo.clear();
+    });
+}
+
+const char kStandsAside[] =
+    "Another script or a trainer keeps changing the weather, so Skyloom leaves the weather to it. Switch Skyloom off "
+    "and on with its key chord to take the weather back.";
+
+int PutBacksOf(const char* weather) {
+    int sets = 0;
+    for (const auto& call : hook::Calls())
+        sets += call.hash == native::kSetPersistentWeather && call.args == std::string("\"") + weather + "\"";
+    return sets;
+}
+
+// A rival that sets the weather every frame, or every 10 s, gets three
+// put-backs and then the weather, with one message; the game's own drift
+// once a minute is put back every time.
+TEST_F(ControllerTest, ARivalGetsThreePutBacksThenTheWeatherAndTheGamesOwnDriftIsPutBackEveryTime) {
+    const struct {
+        const char* name;
+        uint32_t everyMs;
+        int rounds;
+        int putBacks;
+        bool standsAside;
+    } rows[] = {
+        {"a rival every frame", 16, 400, 3, true},
+        {"a rival every 10 s", 10000, 12, 3, true},
+        {"the game's drift once a minute", 60000, 5, 5, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hook::ResetRecords();
+        hook::ResetWorld();
+        Start(Settings());
+        StoreWeather(kWeatherRain);
+        Frames(1);
+        hook::ResetRecords();
+        std::filesystem::remove("Skyloom.log");
+        for (int round = 0; round < row.rounds; ++round) {
+            RivalSets("CLEAR");
+            const uint32_t until = now_ + row.everyMs;
+            while (now_ < until) Frames(1);
+        }
+        EXPECT_EQ(PutBacksOf("RAIN"), row.putBacks);
+        const std::vector<std::string> said =
+            row.standsAside ? std::vector<std::string>{"Set weather to RAIN", "Set weather to RAIN",
+                                                       "Set weather to RAIN", kStandsAside}
+                            : std::vector<std::string>(row.putBacks, "Set weather to RAIN");
+        EXPECT_EQ(LogMessages(), said);
+        ASSERT_EQ(hook::Feed().size(), said.size());
+        EXPECT_EQ(hook::Feed().back().important, row.standsAside) << "the stand-aside message is a problem's";
+        EXPECT_EQ(hook::GetWorld().nextWeather, row.standsAside ? "CLEAR" : "RAIN");
+        Unload();
+    }
+}
+
+// Standing aside hands the rain back and forgets what it set; the chord
+// (off, then on) and a fetch that brings another weather take the weather
+// back, wind and rain with it, and a fight begun again is counted anew.
+TEST_F(ControllerTest, TheWeatherIsTakenBackByTheChordOrByAnotherWeather) {
+    Start(FollowingSettings());
+    StoreWeather(kWeatherRain, kUtcOffsetUnknown, {5, 90, 0.5f});
+    Frames(1);
+    auto fight = [this](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            RivalSets("CLEAR");
+            Frames(1);
+        }
+    };
+    hook::ResetRecords();
+    fight(10);
+    EXPECT_EQ(PutBacksOf("RAIN"), 3);
+    EXPECT_EQ(WindAndRainCalls().back(), "set rain level -1") << "the rain goes back as Skyloom stands aside";
+    EXPECT_FLOAT_EQ(hook::GetWorld().rainLevel, -1);
+    // The same weather fetched again changes nothing.
+    StoreWeather(kWeatherRain, kUtcOffsetUnknown, {5, 90, 0.5f});
+    hook::ResetRecords();
+    fight(5);
+    EXPECT_TRUE(WeatherCalls().empty());
+    EXPECT_TRUE(WindAndRainCalls().empty());
+
+    // The chord, off then on, takes it back, and the fight is counted anew:
+    // three more put-backs, one more message.
+    hook::ResetRecords();
+    Chord();
+    Chord();
+    fight(10);
+    EXPECT_EQ(PutBacksOf("RAIN"), 1 + 3) << "taken back by the chord, then put back three times";
+    EXPECT_EQ(hook::Feed().back().text, kStandsAside);
+
+    // Another weather fetched takes it back too, with the wind and the rain.
+    hook::ResetRecords();
+    StoreWeather(kWeatherThunder, kUtcOffsetUnknown, {8, 270, 1.0f});
+    Frames(1);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "THUNDER");
+    EXPECT_EQ(WindAndRainCalls(),
+              (std::vector<std::string>{"set wind speed 8", "set wind direction 4.71239", "set rain level 1"}));
+    hook::EditWorld([](hook::World& w) { w.nextWeather = "CLEAR"; });
+    Frames(1);
+    EXPECT_EQ(PutBacksOf("THUNDER"), 2) << "set, then put back as any drift is";
+}
+
+std::string MissionSettings(const std::string& pause, const std::string& syncClock = "1") {
+    SettingsFile file;
+    file.pauseInMissions = pause;
+    file.syncClock = syncClock;
+    file.followWindAndRain = "1";
+    return file.Text();
+}
+
+int MissionFlagReads() {
+    int reads = 0;
+    for (const auto& call : hook::Calls()) reads += call.hash == native::kGetMissionFlag;
+    return reads;
+}
+
+// A mission keeps its weather and time: the clock and the rain go back
+// within a second of its start, nothing is set while it runs (a new weather
+// and the clock's minute included), and within a second of its end the
+// latest weather and the place's clock are taken again.
+TEST_F(ControllerTest, AMissionKeepsItsWeatherAndTimeAndSkyloomComesBackAfterIt) {
+    Start(MissionSettings("1"));
+    SkyloomOsSetCalendar(Utc(2026, 6, 21, 12, 0, 0));
+    StoreWeather(kWeatherRain, 7200, {5, 90, 0.35f});
+    Frames(1);
+    ASSERT_TRUE(hook::GetWorld().clockPaused);
+    hook::ResetRecords();
+    Frames(126);  // just over 2 s: the flag is read once a second
+    EXPECT_EQ(MissionFlagReads(), 2);
+
+    // The mission starts, setting its own weather.
+    hook::EditWorld([](hook::World& w) { w.missionFlag = true; });
+    RivalSets("SMOG");
+    const uint32_t started = now_;
+    while (hook::GetWorld().clockPaused) Frames(1);
+    EXPECT_LE(now_ - started, 1000u + 16u) << "the clock went back within a second and a frame";
+    EXPECT_FLOAT_EQ(hook::GetWorld().rainLevel, -1);
+    // While it runs: a new weather, the clock's minute, the game's drift: nothing is set.
+    hook::ResetRecords();
+    StoreWeather(kWeatherClouds, 7200, {3, 180, kWeathersOwnRain});
+    for (int i = 0; i < 4000; ++i) Frames(1);  // over a minute
+    EXPECT_TRUE(ClockCalls().empty());
+    EXPECT_TRUE(WindAndRainCalls().empty());
+    for (const auto& call : WeatherCalls()) ADD_FAILURE() << call;
+    EXPECT_EQ(hook::GetWorld().nextWeather, "SMOG");
+
+    // It ends: the latest weather and the clock come back within a second.
+    hook::EditWorld([](hook::World& w) { w.missionFlag = false; });
+    const uint32_t ended = now_;
+    while (hook::GetWorld().nextWeather != "CLOUDS") Frames(1);
+    EXPECT_LE(now_ - ended, 1000u + 16u);
+    EXPECT_TRUE(hook::GetWorld().clockPaused) << "the clock was taken in the same pass";
+    EXPECT_EQ(ClockCalls().front(), "pause clock 1");
+    EXPECT_EQ(WindAndRainCalls(), (std::vector<std::string>{"set wind speed 3", "set wind direction 3.14159"}));
+    const auto log = LogMessages();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "A story mission has started: Skyloom leaves the weather and the clock to it until it ends"),
+              1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "The story mission has ended: Skyloom follows the real weather again"),
+              1);
+    for (const auto& post : hook::Feed()) EXPECT_EQ(post.text.find("mission"), std::string::npos) << post.text;
+}
+
+// A mission that started since the last read is seen before a set, and
+// keeps its weather; a clock the mission paused for itself stays paused.
+TEST_F(ControllerTest, AMissionIsAskedAboutBeforeASetAndKeepsAClockItPaused) {
+    Start(MissionSettings("1"));
+    Frames(1);
+    hook::EditWorld([](hook::World& w) {
+        w.missionFlag = true;
+        w.clockPaused = true;  // the mission's own pause
+    });
+    StoreWeather(kWeatherRain, 7200);
+    hook::ResetRecords();
+    Frames(1);
+    EXPECT_EQ(MissionFlagReads(), 1);
+    EXPECT_TRUE(WeatherCalls().empty());
+    EXPECT_TRUE(ClockCalls().empty()) << "a pause Skyloom did not make is the mission's";
+    EXPECT_TRUE(hook::GetWorld().clockPaused);
+}
+
+// Without PAUSE_IN_MISSIONS, as in a Skyloom.xml from before it, the flag is
+// never read and missions get the real weather.
+TEST_F(ControllerTest, WithoutPauseInMissionsTheFlagIsNeverRead) {
+    SettingsFile older;
+    older.Without("PAUSE_IN_MISSIONS");
+    Start(older.Text());
+    hook::EditWorld([](hook::World& w) { w.missionFlag = true; });
+    StoreWeather(kWeatherRain);
+    for (int i = 0; i < 200; ++i) Frames(1);
+    EXPECT_EQ(MissionFlagReads(), 0);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
 }
 
 }  // namespace

@@ -176,6 +176,49 @@ TEST_F(CommandLineTest, WeatherFollowsTheServiceThroughTogglesAndTheGamesOwnChan
     EXPECT_NE(run.output.find("status   \"Skyloom disabled\""), std::string::npos) << run.output;
 }
 
+// A mission's span leaves the weather and the clock to the game, and
+// Skyloom takes both back within a second of its end; a rival that sets the
+// weather every frame gets at most three put-backs and one message for
+// each weather the service brings.
+TEST_F(CommandLineTest, AMissionAndARivalGetTheWeatherWithoutAFight) {
+    SimRun run = Run({"--dir", "game", "--sample-setting", "SYNC_CLOCK=1", "--seconds", "250", "--mission",
+                      "30000:50000:SMOG", "--rival-weather", "100000:16:CLEAR", "--trace", "trace.jsonl"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    // The times of the weather and clock natives, and of the posts that say Skyloom stands aside.
+    std::vector<double> sets, clockCalls, standsAside;
+    for (const auto& event : run.trace) {
+        const std::string name = event["event"].text;
+        if (name == "native" &&
+            (event["name"].text == "set weather over time" || event["name"].text == "set persistent weather"))
+            sets.push_back(event["time"].number);
+        if (name == "native" && (event["name"].text == "pause clock" || event["name"].text == "set clock time"))
+            clockCalls.push_back(event["time"].number);
+        if (name == "feed" && event["text"].text.rfind("Another script or a trainer", 0) == 0)
+            standsAside.push_back(event["time"].number);
+    }
+    auto between = [](const std::vector<double>& times, double from, double to) {
+        return std::count_if(times.begin(), times.end(), [&](double t) { return t >= from && t < to; });
+    };
+    // The mission: nothing from Skyloom within it but the clock given back at its start.
+    EXPECT_EQ(between(sets, 30000, 50000), 0);
+    EXPECT_LE(between(clockCalls, 30000, 50000), 1);
+    EXPECT_EQ(between(sets, 50000, 51016), 1) << "the weather taken back within a second of the end";
+    EXPECT_GE(between(clockCalls, 50000, 51016), 1) << "the clock taken back within a second of the end";
+    // The rival from 100 s: EXTRASUNNY put back three times; then each new
+    // weather the service brings (CLOUDS at 120 s, OVERCAST at 240 s) is
+    // taken back and put back three times; a message each.
+    EXPECT_EQ(between(sets, 100000, 120000), 3);
+    EXPECT_EQ(between(sets, 120000, 240000), 1 + 3);
+    EXPECT_EQ(between(sets, 240000, 251000), 1 + 3);
+    EXPECT_EQ(between(standsAside, 100000, 120000), 1);
+    EXPECT_EQ(between(standsAside, 120000, 240000), 1);
+    EXPECT_EQ(between(standsAside, 240000, 251000), 1);
+    EXPECT_NE(run.output.find("mission  a story mission starts and sets SMOG"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("mission  the story mission ends"), std::string::npos);
+    EXPECT_NE(run.output.find("rival    another script starts setting the weather to CLEAR"), std::string::npos);
+    EXPECT_EQ(Events(run, "rival_weather").size(), (250000 - 100000) / 16 + 1) << "the trace has each set";
+}
+
 // The place's time far from the computer's: the service puts the place at
 // UTC+05:45, and the game's clock stands at that time, moved on each minute.
 TEST_F(CommandLineTest, TheClockShowsThePlacesTimeAndEachChangeTakesItsSeconds) {

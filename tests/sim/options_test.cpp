@@ -40,6 +40,12 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
                           "900:clear",
                           "--game-weather",
                           "100:XMAS",
+                          "--mission",
+                          "90000:120000",
+                          "--mission",
+                          "30000:60000:smog",
+                          "--rival-weather",
+                          "5000:16:clear",
                           "--player-handle",
                           "-5",
                           "--screen-faded",
@@ -69,6 +75,15 @@ TEST(OptionsTest, ReadsEveryOptionAndKeepsEventsInTimeOrder) {
     EXPECT_EQ(options->gameWeather[0].name, "XMAS");
     EXPECT_EQ(options->gameWeather[1].atMs, 900u);
     EXPECT_EQ(options->gameWeather[1].name, "CLEAR");
+    ASSERT_EQ(options->missions.size(), 2u);
+    EXPECT_EQ(options->missions[0].fromMs, 30000u);
+    EXPECT_EQ(options->missions[0].toMs, 60000u);
+    EXPECT_EQ(options->missions[0].weather, "SMOG");
+    EXPECT_EQ(options->missions[1].weather, "");
+    ASSERT_TRUE(options->rival);
+    EXPECT_EQ(options->rival->fromMs, 5000u);
+    EXPECT_EQ(options->rival->everyMs, 16u);
+    EXPECT_EQ(options->rival->name, "CLEAR");
     EXPECT_EQ(options->playerHandle, -5);
     EXPECT_EQ(options->screenFadedOut, 16);
     EXPECT_EQ(options->service, sim::ServiceMode::Proxy);
@@ -149,6 +164,11 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--game-weather", "CLEAR"}, Target::Linux, "--game-weather wants TIME_MS:NAME"},
         {{"--game-weather", "100:"}, Target::Linux, "--game-weather wants"},
         {{"--game-weather", "100:EXTRA SUNNY"}, Target::Linux, "--game-weather wants"},
+        {{"--mission", "5000"}, Target::Linux, "--mission wants FROM_MS:TO_MS"},
+        {{"--mission", "5000:5000"}, Target::Linux, "FROM before TO"},
+        {{"--mission", "5000:9000:"}, Target::Linux, "--mission wants"},
+        {{"--rival-weather", "5000:0:CLEAR"}, Target::Linux, "--rival-weather wants FROM_MS:EVERY_MS:NAME"},
+        {{"--rival-weather", "5000:16"}, Target::Linux, "--rival-weather wants"},
         {{"--player-handle", "2147483648"}, Target::Linux, "--player-handle wants a 32-bit handle"},
         {{"--weather-service", "ftp://host"}, Target::Linux, "--weather-service wants embedded, live or an HTTP proxy"},
         {{"--weather-service", "http://"}, Target::Linux, "--weather-service wants"},

@@ -94,7 +94,7 @@ TEST_F(FetchWorkerTest, ConditionCodeTextsAreReadAsDecimalPrefixes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.number);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        PublishFetched({kWeatherSnow});
+        PublishFetched({kWeatherSnow, kUtcOffsetUnknown, {}});
         fake_wininet::SetBody(Current(row.number));
         Fetch();
         EXPECT_EQ(LatestFetched().weather, row.stored);
@@ -131,7 +131,7 @@ TEST_F(FetchWorkerTest, TheOffsetIsStoredWithTheWeatherAndUnknownWithoutOne) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PublishFetched({kWeatherSnow, 12345});
+        PublishFetched({kWeatherSnow, 12345, {}});
         fake_wininet::SetBody(row.reply);
         Fetch();
         EXPECT_EQ(LatestFetched().weather, kWeatherRain);
@@ -139,7 +139,7 @@ TEST_F(FetchWorkerTest, TheOffsetIsStoredWithTheWeatherAndUnknownWithoutOne) {
     }
     // A refusal is no weather reply: the offset stays as the last reply left it.
     fake_wininet::SetBody("{\"cod\":\"404\",\"message\":\"city not found\"}");
-    PublishFetched({kWeatherRain, 7200});
+    PublishFetched({kWeatherRain, 7200, {}});
     Fetch();
     EXPECT_EQ(LatestFetched().utcOffset, 7200);
 }
@@ -169,7 +169,7 @@ TEST_F(FetchWorkerTest, RefusalsAreRecognisedByTheFirstMarkerFound) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        PublishFetched({kWeatherClouds});
+        PublishFetched({kWeatherClouds, kUtcOffsetUnknown, {}});
         fake_wininet::SetBody(row.reply);
         Fetch();
         EXPECT_EQ(LatestFetched().weather, kWeatherClouds);
@@ -205,7 +205,7 @@ TEST_F(FetchWorkerTest, UnreadableWeatherRepliesAreReportedAndChangeNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
-        PublishFetched({kWeatherFoggy});
+        PublishFetched({kWeatherFoggy, kUtcOffsetUnknown, {}});
         fake_wininet::SetBody(row.reply);
         Fetch();
         EXPECT_EQ(LatestFetched().weather, kWeatherFoggy);
@@ -255,7 +255,7 @@ TEST_F(FetchWorkerTest, AFailedDownloadIsLoggedOnceARunAndNeverPosted) {
         {"2001", {tooLong}},
         {"2001", {}},
     };
-    PublishFetched({kWeatherSnow});
+    PublishFetched({kWeatherSnow, kUtcOffsetUnknown, {}});
     for (const Step& step : steps) {
         SCOPED_TRACE(step.reply == nullptr ? "open fails" : step.reply);
         TempWorkingDirectory::Write("Skyloom.log", "");
