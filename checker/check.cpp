@@ -8,8 +8,10 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "common/string_to_int.h"
 #include "findings.h"
 #include "folder_check.h"
 #include "settings/settings.h"
@@ -85,7 +87,7 @@ struct Fetched {
 Fetched Fetch(const WeatherSettingsRecord& settings) {
     Fetched fetched;
     FetchFinding& finding = fetched.finding;
-    finding.location = settings.location;
+    finding.place = settings.location;
     finding.apiKey = settings.apiKey;
     const auto url = WeatherRequestUrl(settings);
     const auto start = std::chrono::steady_clock::now();
@@ -94,6 +96,33 @@ Fetched Fetch(const WeatherSettingsRecord& settings) {
     finding.kind = fetched.reply ? FetchFinding::Kind::kAnswered : FetchFinding::Kind::kFailed;
     finding.stopsSkyloom = !fetched.reply;
     return fetched;
+}
+
+bool SameName(std::string_view asked, std::string_view found) {
+    if (asked.size() != found.size()) return false;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const auto a = static_cast<unsigned char>(asked[i]);
+        const auto b = static_cast<unsigned char>(found[i]);
+        const bool letters = ((a | 0x20) >= 'a' && (a | 0x20) <= 'z');
+        if (a != b && !(letters && (a | 0x20) == (b | 0x20))) return false;
+    }
+    return true;
+}
+
+std::string_view WithoutWhiteSpaceAround(std::string_view text) {
+    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The place in a weather reply, beside the one LOCATION names.
+PlaceFinding FoundPlace(const ReplyDecision& decision, const WeatherPlace& location) {
+    PlaceFinding finding{decision.place, decision.country, decision.latitude, decision.longitude, "", false};
+    if (location.form != WeatherPlace::Form::kName) return finding;
+    const std::string_view written = location.written;
+    finding.asked = WithoutWhiteSpaceAround(written.substr(0, written.find_first_of(",&")));
+    finding.otherName = !SameName(finding.asked, finding.name);
+    return finding;
 }
 
 // Adds a finding's line; the first finding that stops Skyloom is the one
@@ -128,12 +157,14 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
         Add(report, FetchLine(notTried), notTried.stopsSkyloom, stoppedBy);
     }
     Add(report, ReplyLine(reply), reply.stopsSkyloom, stoppedBy);
-    if (settings.settings.syncClock && reply.kind == ReplyFinding::Kind::kDecided &&
-        reply.decision.kind == ReplyDecision::Kind::kWeather) {
+    const bool weather =
+        reply.kind == ReplyFinding::Kind::kDecided && reply.decision.kind == ReplyDecision::Kind::kWeather;
+    if (weather) Add(report, PlaceLine(FoundPlace(reply.decision, settings.settings.location)), false, stoppedBy);
+    if (settings.settings.syncClock && weather) {
         ClockFinding clock;
         clock.utcOffset = reply.decision.utcOffset;
         clock.utcSeconds = static_cast<int64_t>(std::time(nullptr));
-        clock.place = reply.decision.place.empty() ? settings.settings.location : reply.decision.place;
+        clock.place = reply.decision.place.empty() ? settings.settings.location.written : reply.decision.place;
         Add(report, ClockLine(clock), false, stoppedBy);
     }
     if (stoppedBy) {

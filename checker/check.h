@@ -11,7 +11,7 @@ namespace check {
 
 // One check's outcome, one line of the report.
 struct Line {
-    const char* topic;  // "folder", "settings", "fetch", "reply", with SYNC_CLOCK on "clock"
+    const char* topic;  // "folder", "settings", "fetch", "reply", for weather "place", with SYNC_CLOCK on "clock"
     bool ok = false;
     std::string text;
     // For the last line when this check's finding stops Skyloom: what stops

@@ -20,8 +20,8 @@ constexpr char kUsage[] = "usage: skyloom-check [FOLDER]\n";
 // What --help adds to the usage line.
 constexpr char kHelp[] =
     "Checks Skyloom's set-up in FOLDER (default: the folder skyloom-check is in) without\n"
-    "the game: the folder, Skyloom.xml, one fetch of the weather, and what Skyloom would\n"
-    "make of the reply. It changes nothing and writes no log.\n"
+    "the game: the folder, Skyloom.xml, one fetch of the weather, what Skyloom would make\n"
+    "of the reply, and the place the service found. It changes nothing and writes no log.\n"
     "Exit status: 0 when the set-up is right, whatever the weather (a condition Skyloom\n"
     "has no game weather for included); 1 when something would stop Skyloom; 2 for a\n"
     "mistake in the command line.\n";

@@ -56,7 +56,7 @@ struct FetchFinding {
     double seconds = 0;
     DownloadFailure failure;  // kFailed
     // The request's place and key, for the request as shown.
-    std::string location;
+    WeatherPlace place;
     std::string apiKey;
 };
 
@@ -69,6 +69,20 @@ struct ReplyFinding {
     Kind kind = Kind::kNothingFetched;
     bool stopsSkyloom = false;
     ReplyDecision decision;  // kDecided
+};
+
+// The place the service found, from a weather reply's <city>: each part
+// empty where the reply gives none.
+struct PlaceFinding {
+    std::string name;
+    std::string country;
+    std::string latitude;
+    std::string longitude;
+    // LOCATION a name: its part up to the first ',' or '&', without the white
+    // space around it, and whether the service's name is another (ASCII
+    // letters compared without regard to case). Never stops Skyloom.
+    std::string asked;
+    bool otherName = false;
 };
 
 // What the game's clock would show with SYNC_CLOCK on, for a weather reply.

@@ -14,6 +14,7 @@
 #include "control/feed_notification.h"
 #include "fake_wininet.h"
 #include "host_api.h"
+#include "settings/settings.h"
 #include "weather/fetch_worker.h"
 #include "weather/request_url.h"
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_symlink("/dev/null", workDirectory / "Skyloom.log");
     std::atexit(RemoveWorkDirectory);
 
-    order.url = WeatherRequestUrl("London", "0123456789abcdef0123456789abcdef").get();
+    order.url = WeatherRequestUrl(PlaceOf("London"), "0123456789abcdef0123456789abcdef").get();
     order.logUrlAndResponse = true;
     order.logWhenGetSetWeather = true;
     return 0;

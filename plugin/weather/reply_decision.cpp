@@ -37,6 +37,19 @@ int32_t UtcOffset(const tinyxml2::XMLElement* city) {
     }
 }
 
+// What <city> says of the place found besides its time zone, each left
+// empty where it says nothing.
+void ReadFoundPlace(const tinyxml2::XMLElement* city, ReplyDecision& decision) {
+    if (city == nullptr) return;
+    if (const char* name = city->Attribute("name")) decision.place = name;
+    const tinyxml2::XMLElement* country = city->FirstChildElement("country");
+    if (const char* code = country != nullptr ? country->GetText() : nullptr) decision.country = code;
+    if (const tinyxml2::XMLElement* coord = city->FirstChildElement("coord")) {
+        if (const char* lat = coord->Attribute("lat")) decision.latitude = lat;
+        if (const char* lon = coord->Attribute("lon")) decision.longitude = lon;
+    }
+}
+
 }  // namespace
 
 bool ReplyHoldsWeather(const char* reply) { return std::strstr(reply, "<current>") != nullptr; }
@@ -73,7 +86,7 @@ ReplyDecision DecideReply(const char* reply) {
     decision.kind = ReplyDecision::Kind::kWeather;
     decision.weather = MapConditionCode(decision.code);
     if (const char* description = weather->Attribute("value")) decision.description = description;
-    if (const char* place = city != nullptr ? city->Attribute("name") : nullptr) decision.place = place;
+    ReadFoundPlace(city, decision);
     decision.utcOffset = UtcOffset(city);
     return decision;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "check.h"
@@ -101,9 +102,14 @@ protected:
     check::Layout layout_;
     std::mutex mutex_;
     Reply reply_;
-    loopback::Server service_{[this](const loopback::Request&) {
+    // Whether the service answers the place asked for, as the real one
+    // looks it up, with light rain; else reply_, whatever was asked.
+    bool lookUp_ = false;
+    loopback::Server service_{[this](const loopback::Request& request) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return reply_;
+        if (!lookUp_) return reply_;
+        auto found = weather_service::LookUpPlace(weather_service::QueryOf(request));
+        return found.place ? weather_service::WeatherReply(500, *found.place) : found.refusal;
     }};
     std::string text_;
     uint32_t tick_ = 100000;
@@ -112,7 +118,7 @@ protected:
 TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     check::Report report = Check();
     EXPECT_EQ(report.exitStatus, 0) << text_;
-    ASSERT_EQ(report.lines.size(), 4u) << text_;
+    ASSERT_EQ(report.lines.size(), 5u) << text_;
     EXPECT_EQ(LineOf(report, "folder"), "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.");
     EXPECT_EQ(LineOf(report, "settings"),
               "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
@@ -121,6 +127,7 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+    EXPECT_EQ(LineOf(report, "place"), "ok: the service found London (GB) at latitude 51.5085, longitude -0.1257.");
     EXPECT_EQ(report.summary, "Skyloom would set the weather to RAIN.");
     // The request went where the plug-in's goes, through the proxy.
     ASSERT_EQ(Requests(), 1);
@@ -138,6 +145,48 @@ TEST_F(CheckerTest, ASlowServiceIsWaitedForAndNotTakenForASilentOne) {
     check::Report report = Check();
     EXPECT_EQ(report.exitStatus, 0) << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+}
+
+// Whichever form LOCATION has, the check shows the place the service found,
+// and says so, with a name, when the service's name for it is another; the
+// request asks by the form alone, never by a name beside it.
+TEST_F(CheckerTest, ThePlaceTheServiceFoundIsShown) {
+    const std::string lviv = "ok: the service found Lviv (UA) at latitude 49.8383, longitude 24.0232";
+    const struct {
+        const char* location;
+        const char* asked;            // the query's start
+        std::optional<Reply> answer;  // none: the place asked for, as the service looks it up
+        std::string place;
+    } rows[] = {
+        {"Lviv", "q=Lviv&", std::nullopt, lviv + "."},
+        // The same name: ASCII letters in any case, white space around it.
+        {" lviv ,UA", "q=%20lviv%20,UA&", weather_service::WeatherReply(500, "Lviv"), lviv + "."},
+        {"Lemberg,UA&lang=de", "q=Lemberg,UA&lang=de&", weather_service::WeatherReply(500, "Lviv"),
+         lviv + "; that is not the name in LOCATION, \"Lemberg\": if it is the wrong place, give LOCATION its "
+                "coordinates or its city id instead (README.txt, under LOCATION)."},
+        {"49.8383, 24.0232", "lat=49.8383&lon=24.0232&", std::nullopt, lviv + "."},
+        {"id:702550", "id=702550&", std::nullopt, lviv + "."},
+        {"-10.5,+150", "lat=-10.5&lon=150&", std::nullopt,
+         "ok: the service found a place it has no name for at latitude -10.5, longitude 150."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.location);
+        lookUp_ = !row.answer;
+        if (row.answer) Answer(*row.answer);
+        settings_.location = row.location;
+        WriteSettings();
+        const int before = Requests();
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 0) << text_;
+        EXPECT_EQ(LineOf(report, "place"), row.place) << text_;
+        EXPECT_NE(LineOf(report, "fetch").find(std::string("?") + row.asked), std::string::npos) << text_;
+        ASSERT_EQ(Requests(), before + 1);
+        const std::string query = service_.Requests().back().query;
+        EXPECT_EQ(query.rfind(row.asked, 0), 0u) << query;
+        if (row.asked[0] != 'q') {
+            EXPECT_EQ(query.find("q="), std::string::npos) << query;
+        }
+    }
 }
 
 TEST_F(CheckerTest, SettingsAreToldInWords) {
@@ -369,6 +418,16 @@ TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) 
          "say what each value does.",
          "Skyloom would not set the weather: Skyloom.xml: \"Skyloom.xml: the element TRANSITION_SECONDS must be a "
          "number from 0 to 600\"."},
+        {"coordinates beyond the Earth's", SettingsFile{}.With("LOCATION", "95.5,10.0").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION must give a latitude from -90 to 90 first, "
+         "as in 49.8383,24.0232\" and stay off until the game is restarted. Write a number in that range there; the "
+         "comments in Skyloom.xml say what each value does.",
+         nullptr},
+        {"a city id without its number", SettingsFile{}.With("LOCATION", "id:12a").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION must give the city's number after id:, as "
+         "in id:702550\" and stay off until the game is restarted. Compare the file with the Skyloom.xml from the "
+         "zip, or start again from that one.",
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
