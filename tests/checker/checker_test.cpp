@@ -12,6 +12,7 @@
 
 #include "check.h"
 #include "closed_port.h"
+#include "control/fetch_schedule.h"
 #include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
@@ -79,6 +80,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         checking.join();
+        // The fetch's thread, its download ended, is gone before the next.
+        EXPECT_TRUE(SkyloomOsWaitForThreads(10000)) << "the fetch's thread did not end";
         text_ = check::Format(report);
         EXPECT_EQ(text_.find(kKey), std::string::npos) << "the key printed whole:\n" << text_;
         EXPECT_EQ(text_.find(kBuiltInKey), std::string::npos) << "the built-in key printed whole:\n" << text_;
@@ -381,6 +384,65 @@ TEST_F(CheckerTest, FailedDownloadsSayWhy) {
     EXPECT_NE(fetch.find(": no connection could be made: no network, or a firewall or proxy in the way."),
               std::string::npos)
         << fetch;
+}
+
+// The check gives its fetch two minutes, as the plug-in gives each of its
+// own: a reply trickled a byte every 25 s, which no receive time-out ends,
+// is given up at two minutes on the tick and not before, and its
+// connection let go. The tick moves only while the service holds the
+// connection silent; its next byte goes only when the test says.
+TEST_F(CheckerTest, AFetchTrickledAByteEvery25SecondsIsGivenUpAtTwoMinutes) {
+    const std::string weather = weather_service::CurrentWeatherXml(500);
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + std::to_string(weather.size()) +
+        "\r\n\r\n";
+    const struct {
+        const char* name;
+        size_t from;  // sent at once, then a byte a trickle
+    } rows[] = {{"from its first byte: the open waits", 0}, {"after its headers: a read waits", head.size()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply trickled;
+        trickled.raw = head + weather;
+        trickled.trickleFrom = row.from;
+        Answer(trickled);
+        WriteSettings();
+        const size_t abandoned = service_.AbandonedReplies();
+        SkyloomOsSetTick(tick_ += 1000);
+        const uint32_t start = tick_;
+        // The last tick the check has looked at, once it has acted on it.
+        std::atomic<uint32_t> looked{start};
+        layout_.tickLooked = [&](uint32_t tick) { looked = tick; };
+        check::Report report;
+        std::thread checking([&] { report = check::CheckGameFolder(game_, layout_); });
+        WaitUntilSilenced(service_, 1);
+        // Still going a moment before its two minutes too: once the check
+        // has seen each tick, the download waits on, and takes a byte more.
+        for (uint32_t after : {25000u, 50000u, 75000u, 100000u, kFetchLimitMs - 1}) {
+            SkyloomOsSetTick(start + after);
+            while (looked != start + after) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Inside its call: a download given up would have left it.
+            const int waiting = Pending(service_).pending;
+            EXPECT_EQ(waiting, 1) << "given up " << after << " ms after its start";
+            if (waiting != 1) break;
+            service_.Trickle();
+            WaitUntilSilenced(service_, 1);
+        }
+        SkyloomOsSetTick(tick_ = start + kFetchLimitMs);
+        checking.join();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000)) << "the fetch's thread did not end";
+        // Its connection is let go: the service's next byte finds it closed.
+        service_.Trickle();
+        while (service_.AbandonedReplies() == abandoned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const char* why = "no whole answer within two minutes, so Skyloom gave up on it";
+        EXPECT_NE(LineOf(report, "fetch").find(std::string(" failed after ")), std::string::npos);
+        EXPECT_NE(LineOf(report, "fetch").find(std::string(": ") + why + ". Skyloom writes why"), std::string::npos)
+            << LineOf(report, "fetch");
+        EXPECT_EQ(LineOf(report, "reply"), "PROBLEM: none came.");
+        EXPECT_EQ(report.summary,
+                  std::string("Skyloom would not set the weather: no reply from the weather service (") + why + ").");
+        EXPECT_EQ(report.exitStatus, 1);
+    }
 }
 
 TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) {
