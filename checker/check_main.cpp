@@ -4,6 +4,7 @@
 // Exit status 0 when the set-up is right, 1 when something would stop
 // Skyloom, 2 for a mistake in the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,11 +21,14 @@ constexpr char kUsage[] = "usage: skyloom-check [FOLDER]\n";
 // What --help adds to the usage line.
 constexpr char kHelp[] =
     "Checks Skyloom's set-up in FOLDER (default: the folder skyloom-check is in) without\n"
-    "the game: the folder, Skyloom.xml, one fetch of the weather, and what Skyloom would\n"
-    "make of the reply. It changes nothing and writes no log.\n"
+    "the game: the folder, Skyloom.xml, one fetch of the weather, what Skyloom would make\n"
+    "of the reply, and the place the service found. It changes nothing and writes no log.\n"
     "Exit status: 0 when the set-up is right, whatever the weather (a condition Skyloom\n"
     "has no game weather for included); 1 when something would stop Skyloom; 2 for a\n"
     "mistake in the command line.\n";
+
+// How long the fetch's thread, its download ended, may take to be gone.
+constexpr uint32_t kThreadEndMs = 5000;
 
 }  // namespace
 
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     }
     const bool ownWindow = os::OwnConsoleWindow();
     const std::filesystem::path folder = folderArg ? *folderArg : os::ProgramDirectory();
-    check::Report report = check::CheckGameFolder(folder, {os::SimulatorPlugin()});
+    check::Report report = check::CheckGameFolder(folder, {os::SimulatorPlugin(), {}});
     std::fputs(check::Format(report).c_str(), stdout);
     std::fflush(stdout);
     if (ownWindow) {
@@ -60,6 +64,14 @@ int main(int argc, char** argv) {
         std::fputs((std::string("\n") + check::text::kPressEnter).c_str(), stdout);
         std::fflush(stdout);
         std::getchar();
+    }
+    // The fetch's thread goes before exit's destructors and checks run: on
+    // Linux the stand-in joins an ended one. A download given up that
+    // WinInet still holds ends with the process, as Windows ends a
+    // process's other threads with it.
+    if (report.downloadHeld || !os::WaitForWorkers(kThreadEndMs)) {
+        std::fflush(nullptr);
+        std::_Exit(report.exitStatus);
     }
     return report.exitStatus;
 }

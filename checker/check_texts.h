@@ -91,6 +91,15 @@
     X(kFromDegrees, " from ")                                                                                       \
     X(kDegrees, " degrees")                                                                                         \
     X(kRainLevelTo, ", the rain level to ")                                                                         \
+    /* The place line, with a weather reply: the place the service found, its name and country, where it is, and */ \
+    /* with LOCATION a name, whether that is another. */                                                           \
+    X(kPlaceFound, "the service found ")                                                                            \
+    X(kPlaceUnnamed, "the service found a place it has no name for")                                                \
+    X(kPlaceAt, " at latitude ")                                                                                    \
+    X(kPlaceLongitude, ", longitude ")                                                                              \
+    X(kPlaceOtherName, "; that is not the name in LOCATION, ")                                                      \
+    X(kPlaceOtherNameEnd, ": if it is the wrong place, give LOCATION its coordinates or its city id instead "      \
+                          "(README.txt, under LOCATION)")                                                           \
     /* The clock line, with SYNC_CLOCK 1 and a weather reply. */                                                    \
     X(kNoTimeZone, "the reply gives no time zone for ")                                                             \
     X(kNoTimeZoneEnd, ", so Skyloom would leave the game's clock alone.")                                           \

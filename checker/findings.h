@@ -57,7 +57,7 @@ struct FetchFinding {
     double seconds = 0;
     DownloadFailure failure;  // kFailed
     // The request's place and key, for the request as shown.
-    std::string location;
+    WeatherPlace place;
     std::string apiKey;
 };
 
@@ -74,6 +74,20 @@ struct ReplyFinding {
     // settings (the weather, as XMAS with snow on the ground; the wind and
     // the rain level it would set).
     FetchedWeather brings;
+};
+
+// The place the service found, from a weather reply's <city>: each part
+// empty where the reply gives none.
+struct PlaceFinding {
+    std::string name;
+    std::string country;
+    std::string latitude;
+    std::string longitude;
+    // LOCATION a name: its part up to the first ',' or '&', without the white
+    // space around it, and whether the service's name is another (ASCII
+    // letters compared without regard to case). Never stops Skyloom.
+    std::string asked;
+    bool otherName = false;
 };
 
 // What the game's clock would show with SYNC_CLOCK on, for a weather reply.

@@ -117,7 +117,7 @@ std::string OffsetInWords(int32_t seconds) {
 // The request as the player may show it: the key hidden but for its end.
 std::string ShownUrl(const FetchFinding& finding) {
     const std::string shownKey = "..." + VisibleEnd(finding.apiKey);
-    return WeatherRequestUrl(finding.location.c_str(), shownKey.c_str()).get();
+    return WeatherRequestUrl(finding.place, shownKey.c_str()).get();
 }
 
 // What the plug-in would set of what was measured: the wind's speed and
@@ -185,7 +185,7 @@ Line SettingsLine(const SettingsFinding& finding) {
     const bool on = settings.enabledOnStartup;
     return Ok("settings", std::string(on ? text::kOn : text::kOff) + text::kAtStart + ChordInWords(settings) +
                               text::kSwitchesIt + (on ? text::kOffAndOn : text::kOn) + text::kLocation +
-                              Quoted(settings.location) + "; " + ApiKeyInWords(settings) + text::kLogGets +
+                              Quoted(settings.location.written) + "; " + ApiKeyInWords(settings) + text::kLogGets +
                               LogInWords(settings) + text::kFeedShows +
                               (settings.notifyWhenSetWeather ? text::kEachSet : text::kProblemsOnly) +
                               OptionalSettingsInWords(settings) + ".");
@@ -221,6 +221,15 @@ Line ReplyLine(const ReplyFinding& finding) {
     if (decision.weather == kWeatherError) return Ok("reply", code + text::kNoGameWeather);
     return Ok("reply",
               code + text::kWouldSetTo + finding.brings.weather + MeasuredInWords(finding.brings.measured) + ".");
+}
+
+Line PlaceLine(const PlaceFinding& finding) {
+    std::string text = finding.name.empty() ? std::string(text::kPlaceUnnamed) : text::kPlaceFound + finding.name;
+    if (!finding.country.empty()) text += " (" + finding.country + ")";
+    if (!finding.latitude.empty() && !finding.longitude.empty())
+        text += text::kPlaceAt + finding.latitude + text::kPlaceLongitude + finding.longitude;
+    if (finding.otherName) text += text::kPlaceOtherName + Quoted(finding.asked) + text::kPlaceOtherNameEnd;
+    return Ok("place", text + ".");
 }
 
 Line ClockLine(const ClockFinding& finding) {

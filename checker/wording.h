@@ -13,6 +13,7 @@ Line FolderLine(const FolderFinding& finding);
 Line SettingsLine(const SettingsFinding& finding);
 Line FetchLine(const FetchFinding& finding);
 Line ReplyLine(const ReplyFinding& finding);
+Line PlaceLine(const PlaceFinding& finding);
 Line ClockLine(const ClockFinding& finding);
 
 // The report's last line: what stops Skyloom (the stopping line's `stops`),

@@ -15,6 +15,7 @@
 #include "control/feed_notification.h"
 #include "fake_wininet.h"
 #include "host_api.h"
+#include "settings/settings.h"
 #include "weather/fetch_worker.h"
 #include "weather/fetched_weather.h"
 #include "weather/request_url.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_symlink("/dev/null", workDirectory / "Skyloom.log");
     std::atexit(RemoveWorkDirectory);
 
-    order.url = WeatherRequestUrl("London", "0123456789abcdef0123456789abcdef").get();
+    order.url = WeatherRequestUrl(PlaceOf("London"), "0123456789abcdef0123456789abcdef").get();
     order.logUrlAndResponse = true;
     order.logWhenGetSetWeather = true;
     // The reading of what was measured, and snow on the ground, too.

@@ -20,5 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The request is made from both texts; the key is never empty.
     if (settings.apiKey.empty()) std::abort();
+    // A place in another form than a name holds the numbers its request needs.
+    const WeatherPlace& place = settings.location;
+    using Form = WeatherPlace::Form;
+    if (place.form == Form::kCoordinates && (place.latitude.empty() || place.longitude.empty())) std::abort();
+    if (place.form == Form::kCityId && place.cityId.empty()) std::abort();
     return 0;
 }

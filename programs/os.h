@@ -52,7 +52,8 @@ void UseRealTime();
 void SetKey(int vKey, bool down);
 void ReleaseAllKeys();
 
-// Fetch workers: threads the plug-in started through _beginthreadex.
+// Fetch workers: threads the plug-in, or skyloom-check for its fetch,
+// started through _beginthreadex.
 // Nothing on Windows, where they cannot be told from the system's threads.
 struct WorkerCount {
     uint64_t started = 0;

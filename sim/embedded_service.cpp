@@ -25,6 +25,8 @@ std::string Folded(std::string text) {
 // beyond ASCII (Zürich, Αθήνα, 東京).
 bool IsLetterByte(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 
+// A place asked for by name; the service looks coordinates and city ids up
+// in its own table (weather_service::LookUpPlace).
 bool IsUnknown(const std::string& location, const std::vector<std::string>& unknown) {
     if (std::none_of(location.begin(), location.end(), IsLetterByte)) return true;
     std::string city = Folded(CityOf(location));
@@ -50,13 +52,17 @@ loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
                               const ServicePlaces& places, ServiceAnswer* answer) {
     using weather_service::kWeatherPath;
     const weather_service::WeatherQuery query = weather_service::QueryOf(request);
-    answer->location = query.location;
+    answer->location = weather_service::AskedPlace(query);
     if (request.path != kWeatherPath)
         return Refuse({404, "404 page not found: skyloom-sim's weather service answers " + std::string(kWeatherPath)},
                       "no such page", answer);
     // The real service looks at the key before anything else.
     if (!IsWellFormedKey(query.appId)) return Refuse(weather_service::InvalidKeyReply(), "invalid API key", answer);
-    if (IsUnknown(query.location, places.unknown))
+    weather_service::PlaceLookup found = weather_service::LookUpPlace(query);
+    if (!found.place)
+        return Refuse(found.refusal, found.refusal.status == 404 ? "city not found" : "wrong coordinates", answer);
+    const bool byName = query.latitude.empty() && query.longitude.empty() && query.cityId.empty();
+    if (byName && IsUnknown(query.location, places.unknown))
         return Refuse(weather_service::CityNotFoundReply(), "city not found", answer);
     // The real service would answer in JSON; the plug-in never asks for it.
     if (query.mode != "xml")
@@ -65,8 +71,8 @@ loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs,
     answer->status = 200;
     answer->conditionCode = code;
     answer->description = weather_service::ConditionDescription(code);
-    return weather_service::WeatherReply(code, CityOf(query.location), static_cast<std::time_t>(calendar),
-                                         places.utcOffset);
+    if (places.utcOffset) found.place->utcOffset = *places.utcOffset;
+    return weather_service::WeatherReply(code, *found.place, static_cast<std::time_t>(calendar));
 }
 
 EmbeddedService::EmbeddedService(const GameClock& clock, ServicePlaces places)

@@ -25,10 +25,12 @@ constexpr uint64_t kConditionCycleLength = 12;
 // that visits every weather type the plug-in maps to, and every rain level.
 int ConditionCodeAt(uint64_t gameMs);
 
-// The reply to one request at that game time. A place is unknown when its
-// name has no letter or when its name (before any comma) is one of
-// places.unknown, whatever the case; an API key that is not 32 hexadecimal
-// digits is refused as the real service refuses it.
+// The reply to one request at that game time. A place asked for by name is
+// unknown when the name has no letter or when it (before any comma) is one
+// of places.unknown, whatever the case; one asked for by coordinates or
+// city id is looked up as weather_service::LookUpPlace does. An API key
+// that is not 32 hexadecimal digits is refused as the real service
+// refuses it.
 // calendar: the calendar's seconds then, for the times in the reply.
 loopback::Reply AnswerRequest(const loopback::Request& request, uint64_t gameMs, int64_t calendar,
                               const ServicePlaces& places, ServiceAnswer* answer);

@@ -158,8 +158,9 @@ public:
                    [this](const std::string& value) { Service(value); });
         if (!RefusedOnWindows(line, "--unknown-location", kNoEmbeddedService))
             line.Value("--unknown-location", "NAME",
-                       "the embedded service does not know NAME (repeatable);\n"
-                       "it never knows a place without a letter in its name.\n"
+                       "the embedded service does not know the name NAME\n"
+                       "(repeatable); it never knows a name without a letter,\n"
+                       "and knows coordinates and city ids from its own table.\n"
                        "It refuses an API key that is not 32 hexadecimal digits.",
                        [this](const std::string& value) { UnknownLocation(value); });
         if (!RefusedOnWindows(line, "--utc-offset", kNoEmbeddedService))

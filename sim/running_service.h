@@ -25,7 +25,8 @@ public:
 
 // What a run tells the embedded service of its places.
 struct ServicePlaces {
-    // Places it does not know; it never knows one without a letter in its name.
+    // Names it does not know; it never knows one without a letter. Places
+    // asked for by coordinates or city id it looks up in its own table.
     std::vector<std::string> unknown;
     // Every place's offset from UTC in seconds, in place of its own (London
     // 0, Tokyo +9 h; 0 for a place it has no table row for).

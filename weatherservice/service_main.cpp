@@ -4,8 +4,9 @@
 //
 //   skyloom-weather-service [--code N | --refuse WHY] [--utc-offset S] [--misbehave HOW] [--port-file F]
 //
-// --code answers with the weather for that condition code, at S seconds
-// from UTC with --utc-offset (London's 0 without); --refuse answers
+// --code answers with the weather for that condition code at the place
+// asked for, as the service finds it (weather_service::LookUpPlace), at S
+// seconds from UTC with --utc-offset (the place's own without); --refuse answers
 // with one of the service's refusals (WHY is one of the names in kRefusals);
 // --misbehave sends the reply (or other bytes) the way a hostile network
 // does (HOW is one of the names in kMisbehaviours).
@@ -107,18 +108,26 @@ int main(int argc, char** argv) {
         }
     }
 
-    Reply reply =
-        refusal != nullptr ? refusal->reply() : weather_service::WeatherReply(code, "London", std::nullopt, utcOffset);
-    if (misbehaviour != nullptr) misbehaviour->apply(reply);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
-    loopback::Server server([reply](const loopback::Request& request) {
+    loopback::Server server([=](const loopback::Request& request) {
         // The place as it came on the wire and as the service reads it, for
         // whoever follows the output.
-        const std::string place = request.query.substr(0, request.query.find('&'));
-        std::printf("asked for the weather at %s (%s)\n", loopback::QueryParameter(request, "q").c_str(),
-                    place.c_str());
+        const weather_service::WeatherQuery query = weather_service::QueryOf(request);
+        const std::string place = request.query.substr(0, request.query.find("&mode="));
+        std::printf("asked for the weather at %s (%s)\n", weather_service::AskedPlace(query).c_str(), place.c_str());
         std::fflush(stdout);
+        // The weather at the place asked for, as the service finds it.
+        Reply reply;
+        if (refusal != nullptr) {
+            reply = refusal->reply();
+        } else if (weather_service::PlaceLookup found = weather_service::LookUpPlace(query); !found.place) {
+            reply = found.refusal;
+        } else {
+            if (utcOffset) found.place->utcOffset = *utcOffset;
+            reply = weather_service::WeatherReply(code, *found.place);
+        }
+        if (misbehaviour != nullptr) misbehaviour->apply(reply);
         return reply;
     });
     if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";

@@ -1,7 +1,9 @@
 // The weather service's replies, as the real service sends them.
 #include "weather_service.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace weather_service {
@@ -187,17 +189,13 @@ std::string ConditionDescription(int conditionCode) {
 
 std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::optional<std::time_t> when,
                               std::optional<int32_t> utcOffset) {
-    // A city the table does not know still gets an id of its own.
-    City place{nullptr, 0, "0", "0", "", 0};
-    for (const auto& known : kCities)
-        if (city == known.name) place = known;
-    if (place.name == nullptr) {
-        unsigned long hash = 2166136261u;
-        for (unsigned char c : city) hash = (hash ^ c) * 16777619u % 4294967296u;
-        place.id = static_cast<long>(1000000 + hash % 9000000);
-    }
-    if (utcOffset) place.timezone = *utcOffset;
+    Place place = PlaceNamed(city);
+    place.name = city;
+    if (utcOffset) place.utcOffset = *utcOffset;
+    return CurrentWeatherXml(conditionCode, place, when);
+}
 
+std::string CurrentWeatherXml(int conditionCode, const Place& place, std::optional<std::time_t> when) {
     int group = conditionCode / 100;
     const char* icon = "04d";
     int clouds = 90;
@@ -238,12 +236,12 @@ std::string CurrentWeatherXml(int conditionCode, const std::string& city, std::o
 
     std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     xml += "\n<current>";
-    xml += "<city id=\"" + std::to_string(place.id) + "\" name=\"" + EscapeXml(city) + "\">";
-    xml += "<coord lon=\"" + std::string(place.lon) + "\" lat=\"" + place.lat + "\"/>";
-    xml += "<country>" + std::string(place.country) + "</country>";
-    xml += "<timezone>" + std::to_string(place.timezone) + "</timezone>";
-    xml += "<sun rise=\"" + UtcStamp(midnight + 6 * 3600 - place.timezone) + "\" set=\"" +
-           UtcStamp(midnight + 18 * 3600 - place.timezone) + "\"/>";
+    xml += "<city id=\"" + std::to_string(place.id) + "\" name=\"" + EscapeXml(place.name) + "\">";
+    xml += "<coord lon=\"" + EscapeXml(place.longitude) + "\" lat=\"" + EscapeXml(place.latitude) + "\"/>";
+    xml += "<country>" + EscapeXml(place.country) + "</country>";
+    xml += "<timezone>" + std::to_string(place.utcOffset) + "</timezone>";
+    xml += "<sun rise=\"" + UtcStamp(midnight + 6 * 3600 - place.utcOffset) + "\" set=\"" +
+           UtcStamp(midnight + 18 * 3600 - place.utcOffset) + "\"/>";
     xml += "</city>";
     xml += numbers;
     xml += precipitation;
@@ -264,12 +262,83 @@ constexpr char kJson[] = "application/json; charset=utf-8";
 WeatherQuery QueryOf(const loopback::Request& request) {
     return {loopback::QueryParameter(request, "q"), loopback::QueryParameter(request, "mode"),
             // "appid" in the service's own examples.
-            loopback::QueryParameter(request, "APPID", true)};
+            loopback::QueryParameter(request, "APPID", true), loopback::QueryParameter(request, "lat"),
+            loopback::QueryParameter(request, "lon"), loopback::QueryParameter(request, "id")};
+}
+
+Place PlaceNamed(const std::string& location) {
+    const std::string city = location.substr(0, location.find(','));
+    for (const auto& known : kCities)
+        if (city == known.name) return {known.name, known.id, known.lon, known.lat, known.country, known.timezone};
+    // A city the table does not know still gets an id of its own.
+    unsigned long hash = 2166136261u;
+    for (unsigned char c : city) hash = (hash ^ c) * 16777619u % 4294967296u;
+    Place place;
+    place.name = city;
+    place.id = static_cast<long>(1000000 + hash % 9000000);
+    return place;
+}
+
+namespace {
+
+loopback::Reply BadRequest(const char* why) {
+    return {400, std::string(R"({"cod":"400","message":")") + why + R"("})", kJson};
+}
+
+// A coordinate as the service reads it: a number, whole, within limit
+// degrees either way.
+std::optional<double> Degrees(const std::string& text, double limit) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double degrees = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(degrees) || std::fabs(degrees) > limit) return std::nullopt;
+    return degrees;
+}
+
+}  // namespace
+
+PlaceLookup LookUpPlace(const WeatherQuery& query) {
+    if (!query.latitude.empty() || !query.longitude.empty()) {
+        const std::optional<double> latitude = Degrees(query.latitude, 90);
+        if (!latitude) return {std::nullopt, BadRequest("wrong latitude")};
+        const std::optional<double> longitude = Degrees(query.longitude, 180);
+        if (!longitude) return {std::nullopt, BadRequest("wrong longitude")};
+        Place place;
+        for (const auto& known : kCities) {
+            if (std::fabs(std::strtod(known.lat, nullptr) - *latitude) <= 0.1 &&
+                std::fabs(std::strtod(known.lon, nullptr) - *longitude) <= 0.1) {
+                place = {known.name, known.id, "", "", known.country, known.timezone};
+                break;
+            }
+        }
+        // Far from any place it knows: no name, and the sea's time zone.
+        if (place.name.empty()) place.utcOffset = static_cast<int32_t>(std::lround(*longitude / 15)) * 3600;
+        place.latitude = query.latitude;
+        place.longitude = query.longitude;
+        return {place, {}};
+    }
+    if (!query.cityId.empty()) {
+        for (const auto& known : kCities)
+            if (query.cityId == std::to_string(known.id))
+                return {Place{known.name, known.id, known.lon, known.lat, known.country, known.timezone}, {}};
+        return {std::nullopt, CityNotFoundReply()};
+    }
+    return {PlaceNamed(query.location), {}};
+}
+
+std::string AskedPlace(const WeatherQuery& query) {
+    if (!query.latitude.empty() || !query.longitude.empty()) return query.latitude + "," + query.longitude;
+    if (!query.cityId.empty()) return "id:" + query.cityId;
+    return query.location;
 }
 
 loopback::Reply WeatherReply(int conditionCode, const std::string& city, std::optional<std::time_t> now,
                              std::optional<int32_t> utcOffset) {
     return {200, CurrentWeatherXml(conditionCode, city, now, utcOffset), "application/xml; charset=utf-8"};
+}
+
+loopback::Reply WeatherReply(int conditionCode, const Place& place, std::optional<std::time_t> now) {
+    return {200, CurrentWeatherXml(conditionCode, place, now), "application/xml; charset=utf-8"};
 }
 
 loopback::Reply InvalidKeyReply() {

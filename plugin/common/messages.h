@@ -52,6 +52,10 @@
     X(kSettingsElementEmpty, " has no value")                                                                        \
     /* An optional number above its highest value, or below 0: the element before, the highest after. */           \
     X(kSettingsElementRange, " must be a number from 0 to ")                                                         \
+    /* LOCATION's coordinates beyond the Earth's, or its id: without a number: the element before. */                \
+    X(kSettingsLatitudeRange, " must give a latitude from -90 to 90 first, as in 49.8383,24.0232")                  \
+    X(kSettingsLongitudeRange, " must give a longitude from -180 to 180 after the latitude, as in 49.8383,24.0232") \
+    X(kSettingsCityId, " must give the city's number after id:, as in id:702550")                                   \
     /* The weather service's refusals, recognised by its texts in the reply. */                                      \
     X(kInvalidKey, "Invalid API key, if you entered your own check to make sure it's correct, otherwise add your "   \
                    "own or contact the author of the mod (Brannoch).")                                              \

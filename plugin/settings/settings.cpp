@@ -5,8 +5,10 @@
 #include <tinyxml2.h>
 
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "common/messages.h"
 #include "common/string_to_int.h"
@@ -77,6 +79,59 @@ int32_t ReadOptionalInt(const tinyxml2::XMLElement& settings, const char* name, 
     return value;
 }
 
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (DigitValue(c, 10) < 0) return false;
+    return true;
+}
+
+// One number of LAT,LON: an optional sign, digits, and an optional '.' with
+// digits, white space around it ignored. Returned as the request sends it,
+// without a '+'; nothing when it is no such number (1e3, .5, 5.).
+std::optional<std::string> Coordinate(std::string_view text) {
+    text = Trimmed(text);
+    std::string number;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        if (text.front() == '-') number = "-";
+        text.remove_prefix(1);
+    }
+    const std::string_view whole = text.substr(0, text.find('.'));
+    if (!AllDigits(whole)) return std::nullopt;
+    if (whole.size() < text.size() && !AllDigits(text.substr(whole.size() + 1))) return std::nullopt;
+    return number + std::string(text);
+}
+
+// Whether a coordinate as Coordinate returns it lies within limit degrees
+// either way. Read digit by digit, with no floating point, whose conversion
+// would depend on the locale.
+bool WithinDegrees(const std::string& number, int limit) {
+    std::string_view digits = number;
+    if (digits.front() == '-') digits.remove_prefix(1);
+    const size_t point = digits.find('.');
+    std::string_view whole = digits.substr(0, point);
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    if (whole.size() > 3) return false;
+    int degrees = 0;
+    for (char c : whole) degrees = degrees * 10 + DigitValue(c, 10);
+    if (degrees != limit) return degrees < limit;
+    // Exactly the limit: only with no fraction beyond it.
+    if (point == std::string_view::npos) return true;
+    return digits.substr(point + 1).find_first_not_of('0') == std::string_view::npos;
+}
+
+[[noreturn]] void ThrowLocationRange(const char* range) {
+    const std::string message = message::kSettingsElement + std::string("LOCATION") + range;
+    throw SettingsException<std::out_of_range>(std::out_of_range(message),
+                                               {SettingsErrorKind::kNumberOutOfRange, "LOCATION"});
+}
+
 bool HasNonWhiteSpace(const char* text) {
     for (; *text != '\0'; ++text) {
         if (!IsWhiteSpace(*text)) {
@@ -102,8 +157,9 @@ int32_t Read(setting::Key, const tinyxml2::XMLElement& settings, const Row& row,
     return ReadInt(settings, row.name);
 }
 
-std::string Read(setting::Text, const tinyxml2::XMLElement& settings, const Row& row, const WeatherSettingsRecord&) {
-    return RequireText(settings, row.name);
+WeatherPlace Read(setting::Location, const tinyxml2::XMLElement& settings, const Row& row,
+                  const WeatherSettingsRecord&) {
+    return PlaceOf(RequireText(settings, row.name));
 }
 
 std::string Read(setting::ApiKey, const tinyxml2::XMLElement& settings, const Row& row,
@@ -152,6 +208,37 @@ void ReadSettings(const tinyxml2::XMLDocument& document, tinyxml2::XMLError load
 const SettingsElementName kSettingsElementNames[] = {SKYLOOM_SETTINGS(SKYLOOM_SETTING_NAME)};
 #undef SKYLOOM_SETTING_NAME
 const size_t kSettingsElementCount = std::size(kSettingsElementNames);
+
+WeatherPlace PlaceOf(const std::string& location) {
+    WeatherPlace place;
+    place.written = location;
+    // Parameters the player adds stay as written, after whichever form.
+    const size_t tail = location.find('&');
+    const std::string_view head = Trimmed(std::string_view(location).substr(0, tail));
+    const std::string_view idPrefix = head.substr(0, 3);
+    if (idPrefix.size() == 3 && (idPrefix[0] | 0x20) == 'i' && (idPrefix[1] | 0x20) == 'd' && idPrefix[2] == ':') {
+        const std::string_view number = Trimmed(head.substr(3));
+        if (!AllDigits(number))
+            ThrowSettingsError(message::kSettingsElement + std::string("LOCATION") + message::kSettingsCityId);
+        place.form = WeatherPlace::Form::kCityId;
+        place.cityId = number;
+        if (tail != std::string::npos) place.tail = location.substr(tail);
+        return place;
+    }
+    const size_t comma = head.find(',');
+    if (comma == std::string_view::npos) return place;
+    std::optional<std::string> latitude = Coordinate(head.substr(0, comma));
+    std::optional<std::string> longitude = Coordinate(head.substr(comma + 1));
+    // Anything else with a comma is a name: Paris,FR, 10115,DE.
+    if (!latitude || !longitude) return place;
+    if (!WithinDegrees(*latitude, 90)) ThrowLocationRange(message::kSettingsLatitudeRange);
+    if (!WithinDegrees(*longitude, 180)) ThrowLocationRange(message::kSettingsLongitudeRange);
+    place.form = WeatherPlace::Form::kCoordinates;
+    place.latitude = std::move(*latitude);
+    place.longitude = std::move(*longitude);
+    if (tail != std::string::npos) place.tail = location.substr(tail);
+    return place;
+}
 
 void LoadSettingsFrom(const char* path, WeatherSettingsRecord& settings) {
     tinyxml2::XMLDocument document;

@@ -7,6 +7,31 @@
 #include <stdexcept>
 #include <string>
 
+// LOCATION as read: which of its three forms the player wrote, decided once
+// as the settings are read, and the texts the request is made of. The
+// request (weather/request_url.cpp) only puts them together.
+struct WeatherPlace {
+    enum class Form {
+        kName,         // anything else: sent as q=, as written
+        kCoordinates,  // LAT,LON: sent as lat= and lon=
+        kCityId,       // id:NUMBER: sent as id=
+    };
+    Form form = Form::kName;
+    // As written, white space and all: a name's request, and the player's view.
+    std::string written;
+    // kCoordinates: each number as written, without the white space around
+    // it or a '+'.
+    std::string latitude;
+    std::string longitude;
+    // kCityId: its digits.
+    std::string cityId;
+    // kCoordinates and kCityId: from the first '&' on, as written: parameters
+    // the player adds (a name keeps its own in `written`).
+    std::string tail;
+
+    friend bool operator==(const WeatherPlace&, const WeatherPlace&) = default;
+};
+
 // How an element is read: each kind names the type of its field and whether
 // the element may be left out. The loader has a reader for each
 // (settings.cpp).
@@ -21,17 +46,18 @@ struct Key {
     using Type = int32_t;
     static constexpr bool kOptional = false;
 };
-// Required text, kept as written.
-struct Text {
-    using Type = std::string;
-    static constexpr bool kOptional = false;
-};
 // A reader of its own: the player's key as written, white space and all;
 // or, when the file gives none, kBuiltInApiKey, which players without a key
 // of their own share.
 struct ApiKey {
     using Type = std::string;
     static constexpr bool kOptional = true;
+};
+// A reader of its own: required text, its form decided as it is read
+// (PlaceOf).
+struct Location {
+    using Type = WeatherPlace;
+    static constexpr bool kOptional = false;
 };
 // Optional 0 or 1; the row's `missing` when left out.
 struct Switch {
@@ -61,7 +87,7 @@ struct Seconds {
     /* -1: no hold key. */                                                                                     \
     X(HOLD_KEY,                 holdKey,              Key,     0,   0, nullptr, nullptr)                       \
     X(PRESS_KEY,                pressKey,             Key,     0,   0, nullptr, nullptr)                       \
-    X(LOCATION,                 location,             Text,    0,   0, nullptr, nullptr)                       \
+    X(LOCATION,                 location,             Location, 0,  0, nullptr, nullptr)                       \
     X(LOG_WHEN_GET_SET_WEATHER, logWhenGetSetWeather, Flag,    0,   0, nullptr, nullptr)                       \
     X(LOG_URL_AND_RESPONSE,     logUrlAndResponse,    Flag,    0,   0, nullptr, nullptr)                       \
     X(NOTIFY_WHEN_SET_WEATHER,  notifyWhenSetWeather, Flag,    0,   0, nullptr, nullptr)                       \
@@ -103,7 +129,8 @@ inline constexpr char kBuiltInApiKey[] = "7c04a9d3b2e8f1605d4c3a2b9e8f7d61";
 // kind; the player reads the message.
 enum class SettingsErrorKind {
     kFileUnreadable,    // not found, not opened or not read
-    kFileBroken,        // not well-formed, no SETTINGS, an element missing or without a value
+    kFileBroken,        // not well-formed, no SETTINGS, an element missing or without a value, LOCATION's
+                        // id: without its number
     kNumberUnreadable,  // a value StringToInt refused
     kNumberOutOfRange,  // a number outside what its element accepts
 };
@@ -131,6 +158,16 @@ struct SettingsException : Standard, SettingsError {
 // read before the failure keep their new values; the others are left as
 // they were.
 void LoadSettingsFrom(const char* path, WeatherSettingsRecord& settings);
+
+// LOCATION's text as the loader reads it: a name, coordinates or a city id
+// (WeatherPlace). Coordinates are LAT,LON, each an optional sign, digits and
+// an optional '.' with digits, white space around either ignored; a
+// latitude beyond 90 or a longitude beyond 180 either way is refused with
+// std::out_of_range (kNumberOutOfRange). A city id is id: (in any case) and
+// digits, white space around them ignored; anything else after id: is
+// refused with std::runtime_error (kFileBroken). Each is a SettingsException
+// whose message names LOCATION. Anything else is a name.
+WeatherPlace PlaceOf(const std::string& location);
 
 // LoadSettingsFrom on Skyloom.xml in the current directory, as the plug-in
 // reads it.

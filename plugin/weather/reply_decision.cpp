@@ -91,6 +91,19 @@ float RainLevel(const tinyxml2::XMLElement* current, WeatherName weather) {
     return millimetres != nullptr ? RainLevelOf(millimetres) : kWeathersOwnRain;
 }
 
+// What <city> says of the place found besides its time zone, each left
+// empty where it says nothing.
+void ReadFoundPlace(const tinyxml2::XMLElement* city, ReplyDecision& decision) {
+    if (city == nullptr) return;
+    if (const char* name = city->Attribute("name")) decision.place = name;
+    const tinyxml2::XMLElement* country = city->FirstChildElement("country");
+    if (const char* code = country != nullptr ? country->GetText() : nullptr) decision.country = code;
+    if (const tinyxml2::XMLElement* coord = city->FirstChildElement("coord")) {
+        if (const char* lat = coord->Attribute("lat")) decision.latitude = lat;
+        if (const char* lon = coord->Attribute("lon")) decision.longitude = lon;
+    }
+}
+
 }  // namespace
 
 float RainLevelOf(const char* millimetres) {
@@ -151,7 +164,7 @@ ReplyDecision DecideReply(const char* reply) {
     decision.kind = ReplyDecision::Kind::kWeather;
     decision.weather = MapConditionCode(decision.code);
     if (const char* description = weather->Attribute("value")) decision.description = description;
-    if (const char* place = city != nullptr ? city->Attribute("name") : nullptr) decision.place = place;
+    ReadFoundPlace(city, decision);
     decision.utcOffset = UtcOffset(city);
     // What cannot be read is left as it is in the game; the weather applies all the same.
     const tinyxml2::XMLElement* wind = current->FirstChildElement("wind");

@@ -59,6 +59,11 @@ struct ReplyDecision {
     std::string description;
     // kWeather: the place's name as the service gave it, if it did.
     std::string place;
+    // kWeather: the place's country code and coordinates as the service
+    // gave them, if it did (skyloom-check shows them).
+    std::string country;
+    std::string latitude;
+    std::string longitude;
     // kWeather: the place's offset from UTC in seconds, from <timezone>;
     // kUtcOffsetUnknown when the reply has none (older replies) or one that
     // is no offset a place has.

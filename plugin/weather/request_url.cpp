@@ -2,6 +2,7 @@
 #include "weather/request_url.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/join_strings.h"
 #include "common/string_to_int.h"
@@ -9,7 +10,7 @@
 
 namespace {
 // Plain HTTP, as the service's version 2.5 API is reached.
-constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?q=";
+constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?";
 // The reply as XML, then the key.
 constexpr char kKeyPrefix[] = "&mode=xml&APPID=";
 
@@ -46,14 +47,29 @@ std::unique_ptr<char[]> QueryEncoded(const char* text) {
     return encoded;
 }
 
+// The parameters that ask for the place, in its form. The numbers of the
+// other forms are digits, signs and points, which a query carries as they
+// stand; only what the player wrote around them is encoded.
+std::string PlaceQuery(const WeatherPlace& place) {
+    switch (place.form) {
+        case WeatherPlace::Form::kCoordinates:
+            return "lat=" + place.latitude + "&lon=" + place.longitude + QueryEncoded(place.tail.c_str()).get();
+        case WeatherPlace::Form::kCityId:
+            return "id=" + place.cityId + QueryEncoded(place.tail.c_str()).get();
+        case WeatherPlace::Form::kName:
+            break;
+    }
+    return std::string("q=") + QueryEncoded(place.written.c_str()).get();
+}
+
 }  // namespace
 
-std::unique_ptr<char[]> WeatherRequestUrl(const char* location, const char* key) {
-    auto withLocation = JoinStrings(kEndpointPrefix, QueryEncoded(location).get());
-    auto withFormat = JoinStrings(withLocation.get(), kKeyPrefix);
+std::unique_ptr<char[]> WeatherRequestUrl(const WeatherPlace& place, const char* key) {
+    auto withPlace = JoinStrings(kEndpointPrefix, PlaceQuery(place).c_str());
+    auto withFormat = JoinStrings(withPlace.get(), kKeyPrefix);
     return JoinStrings(withFormat.get(), QueryEncoded(key).get());
 }
 
 std::unique_ptr<char[]> WeatherRequestUrl(const WeatherSettingsRecord& settings) {
-    return WeatherRequestUrl(settings.location.c_str(), settings.apiKey.c_str());
+    return WeatherRequestUrl(settings.location, settings.apiKey.c_str());
 }

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "check.h"
 #include "closed_port.h"
+#include "control/fetch_schedule.h"
 #include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
@@ -78,6 +80,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         checking.join();
+        // The fetch's thread, its download ended, is gone before the next.
+        EXPECT_TRUE(SkyloomOsWaitForThreads(10000)) << "the fetch's thread did not end";
         text_ = check::Format(report);
         EXPECT_EQ(text_.find(kKey), std::string::npos) << "the key printed whole:\n" << text_;
         EXPECT_EQ(text_.find(kBuiltInKey), std::string::npos) << "the built-in key printed whole:\n" << text_;
@@ -101,9 +105,14 @@ protected:
     check::Layout layout_;
     std::mutex mutex_;
     Reply reply_;
-    loopback::Server service_{[this](const loopback::Request&) {
+    // Whether the service answers the place asked for, as the real one
+    // looks it up, with light rain; else reply_, whatever was asked.
+    bool lookUp_ = false;
+    loopback::Server service_{[this](const loopback::Request& request) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return reply_;
+        if (!lookUp_) return reply_;
+        auto found = weather_service::LookUpPlace(weather_service::QueryOf(request));
+        return found.place ? weather_service::WeatherReply(500, *found.place) : found.refusal;
     }};
     std::string text_;
     uint32_t tick_ = 100000;
@@ -112,7 +121,7 @@ protected:
 TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     check::Report report = Check();
     EXPECT_EQ(report.exitStatus, 0) << text_;
-    ASSERT_EQ(report.lines.size(), 4u) << text_;
+    ASSERT_EQ(report.lines.size(), 5u) << text_;
     EXPECT_EQ(LineOf(report, "folder"), "ok: ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom.");
     EXPECT_EQ(
         LineOf(report, "settings"),
@@ -123,6 +132,7 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+    EXPECT_EQ(LineOf(report, "place"), "ok: the service found London (GB) at latitude 51.5085, longitude -0.1257.");
     EXPECT_EQ(report.summary, "Skyloom would set the weather to RAIN.");
     // The request went where the plug-in's goes, through the proxy.
     ASSERT_EQ(Requests(), 1);
@@ -140,6 +150,48 @@ TEST_F(CheckerTest, ASlowServiceIsWaitedForAndNotTakenForASilentOne) {
     check::Report report = Check();
     EXPECT_EQ(report.exitStatus, 0) << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
+}
+
+// Whichever form LOCATION has, the check shows the place the service found,
+// and says so, with a name, when the service's name for it is another; the
+// request asks by the form alone, never by a name beside it.
+TEST_F(CheckerTest, ThePlaceTheServiceFoundIsShown) {
+    const std::string lviv = "ok: the service found Lviv (UA) at latitude 49.8383, longitude 24.0232";
+    const struct {
+        const char* location;
+        const char* asked;            // the query's start
+        std::optional<Reply> answer;  // none: the place asked for, as the service looks it up
+        std::string place;
+    } rows[] = {
+        {"Lviv", "q=Lviv&", std::nullopt, lviv + "."},
+        // The same name: ASCII letters in any case, white space around it.
+        {" lviv ,UA", "q=%20lviv%20,UA&", weather_service::WeatherReply(500, "Lviv"), lviv + "."},
+        {"Lemberg,UA&lang=de", "q=Lemberg,UA&lang=de&", weather_service::WeatherReply(500, "Lviv"),
+         lviv + "; that is not the name in LOCATION, \"Lemberg\": if it is the wrong place, give LOCATION its "
+                "coordinates or its city id instead (README.txt, under LOCATION)."},
+        {"49.8383, 24.0232", "lat=49.8383&lon=24.0232&", std::nullopt, lviv + "."},
+        {"id:702550", "id=702550&", std::nullopt, lviv + "."},
+        {"-10.5,+150", "lat=-10.5&lon=150&", std::nullopt,
+         "ok: the service found a place it has no name for at latitude -10.5, longitude 150."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.location);
+        lookUp_ = !row.answer;
+        if (row.answer) Answer(*row.answer);
+        settings_.location = row.location;
+        WriteSettings();
+        const int before = Requests();
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 0) << text_;
+        EXPECT_EQ(LineOf(report, "place"), row.place) << text_;
+        EXPECT_NE(LineOf(report, "fetch").find(std::string("?") + row.asked), std::string::npos) << text_;
+        ASSERT_EQ(Requests(), before + 1);
+        const std::string query = service_.Requests().back().query;
+        EXPECT_EQ(query.rfind(row.asked, 0), 0u) << query;
+        if (row.asked[0] != 'q') {
+            EXPECT_EQ(query.find("q="), std::string::npos) << query;
+        }
+    }
 }
 
 TEST_F(CheckerTest, SettingsAreToldInWords) {
@@ -396,6 +448,65 @@ TEST_F(CheckerTest, FailedDownloadsSayWhy) {
         << fetch;
 }
 
+// The check gives its fetch two minutes, as the plug-in gives each of its
+// own: a reply trickled a byte every 25 s, which no receive time-out ends,
+// is given up at two minutes on the tick and not before, and its
+// connection let go. The tick moves only while the service holds the
+// connection silent; its next byte goes only when the test says.
+TEST_F(CheckerTest, AFetchTrickledAByteEvery25SecondsIsGivenUpAtTwoMinutes) {
+    const std::string weather = weather_service::CurrentWeatherXml(500);
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + std::to_string(weather.size()) +
+        "\r\n\r\n";
+    const struct {
+        const char* name;
+        size_t from;  // sent at once, then a byte a trickle
+    } rows[] = {{"from its first byte: the open waits", 0}, {"after its headers: a read waits", head.size()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply trickled;
+        trickled.raw = head + weather;
+        trickled.trickleFrom = row.from;
+        Answer(trickled);
+        WriteSettings();
+        const size_t abandoned = service_.AbandonedReplies();
+        SkyloomOsSetTick(tick_ += 1000);
+        const uint32_t start = tick_;
+        // The last tick the check has looked at, once it has acted on it.
+        std::atomic<uint32_t> looked{start};
+        layout_.tickLooked = [&](uint32_t tick) { looked = tick; };
+        check::Report report;
+        std::thread checking([&] { report = check::CheckGameFolder(game_, layout_); });
+        WaitUntilSilenced(service_, 1);
+        // Still going a moment before its two minutes too: once the check
+        // has seen each tick, the download waits on, and takes a byte more.
+        for (uint32_t after : {25000u, 50000u, 75000u, 100000u, kFetchLimitMs - 1}) {
+            SkyloomOsSetTick(start + after);
+            while (looked != start + after) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Inside its call: a download given up would have left it.
+            const int waiting = Pending(service_).pending;
+            EXPECT_EQ(waiting, 1) << "given up " << after << " ms after its start";
+            if (waiting != 1) break;
+            service_.Trickle();
+            WaitUntilSilenced(service_, 1);
+        }
+        SkyloomOsSetTick(tick_ = start + kFetchLimitMs);
+        checking.join();
+        ASSERT_TRUE(SkyloomOsWaitForThreads(10000)) << "the fetch's thread did not end";
+        // Its connection is let go: the service's next byte finds it closed.
+        service_.Trickle();
+        while (service_.AbandonedReplies() == abandoned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const char* why = "no whole answer within two minutes, so Skyloom gave up on it";
+        EXPECT_NE(LineOf(report, "fetch").find(std::string(" failed after ")), std::string::npos);
+        EXPECT_NE(LineOf(report, "fetch").find(std::string(": ") + why + ". Skyloom writes why"), std::string::npos)
+            << LineOf(report, "fetch");
+        EXPECT_EQ(LineOf(report, "reply"), "PROBLEM: none came.");
+        EXPECT_EQ(report.summary,
+                  std::string("Skyloom would not set the weather: no reply from the weather service (") + why + ").");
+        EXPECT_EQ(report.exitStatus, 1);
+    }
+}
+
 TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) {
     struct Row {
         const char* name;
@@ -431,6 +542,16 @@ TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) 
          "say what each value does.",
          "Skyloom would not set the weather: Skyloom.xml: \"Skyloom.xml: the element TRANSITION_SECONDS must be a "
          "number from 0 to 600\"."},
+        {"coordinates beyond the Earth's", SettingsFile{}.With("LOCATION", "95.5,10.0").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION must give a latitude from -90 to 90 first, "
+         "as in 49.8383,24.0232\" and stay off until the game is restarted. Write a number in that range there; the "
+         "comments in Skyloom.xml say what each value does.",
+         nullptr},
+        {"a city id without its number", SettingsFile{}.With("LOCATION", "id:12a").Text(),
+         "PROBLEM: Skyloom would post \"Skyloom.xml: the element LOCATION must give the city's number after id:, as "
+         "in id:702550\" and stay off until the game is restarted. Compare the file with the Skyloom.xml from the "
+         "zip, or start again from that one.",
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

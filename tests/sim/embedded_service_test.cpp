@@ -102,6 +102,44 @@ TEST(EmbeddedServiceTest, AnswersByKeyPlaceAndGameTime) {
     }
 }
 
+// Coordinates and city ids it looks up in its own table of places; the
+// names it does not know play no part there.
+TEST(EmbeddedServiceTest, AnswersCoordinatesAndCityIdsFromThePlacesItKnows) {
+    constexpr char kLviv[] = R"(<city id="702550" name="Lviv"><coord lon="24.0232" lat="49.8383"/><country>UA)";
+    const struct {
+        const char* name;
+        std::string query;  // before &mode=
+        int status;
+        std::string body;  // expected in the body
+        const char* location;
+    } rows[] = {
+        {"a known city's coordinates", "lat=49.8383&lon=24.0232", 200, kLviv, "49.8383,24.0232"},
+        {"near them, as asked", "lat=49.84&lon=24.02", 200,
+         R"(<city id="702550" name="Lviv"><coord lon="24.02" lat="49.84"/><country>UA</country><timezone>7200<)",
+         "49.84,24.02"},
+        {"nowhere it knows, no letter in them", "lat=-10.5&lon=150", 200,
+         R"(<city id="0" name=""><coord lon="150" lat="-10.5"/><country></country><timezone>36000<)", "-10.5,150"},
+        {"a latitude beyond the Earth's", "lat=95.5&lon=10", 400, R"("message":"wrong latitude")", "95.5,10"},
+        {"no longitude", "lat=10", 400, R"("message":"wrong longitude")", "10,"},
+        {"a known city's id", "id=702550", 200, kLviv, "id:702550"},
+        {"an id it does not know", "id=1", 404, weather_service::CityNotFoundReply().body, "id:1"},
+        // The run's unknown names are names only.
+        {"an unknown name's place by coordinates", "lat=51.5085&lon=-0.1257", 200, R"(name="London")",
+         "51.5085,-0.1257"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        loopback::Request request = WeatherRequest("");
+        request.query = row.query + "&mode=xml&APPID=" + kKey;
+        sim::ServiceAnswer answer;
+        loopback::Reply reply = sim::AnswerRequest(request, 0, 0, {{"London"}, std::nullopt}, &answer);
+        EXPECT_EQ(reply.status, row.status);
+        EXPECT_NE(reply.body.find(row.body), std::string::npos) << reply.body;
+        EXPECT_EQ(answer.location, row.location);
+        EXPECT_EQ(answer.conditionCode, row.status == 200 ? 800 : 0);
+    }
+}
+
 TEST(EmbeddedServiceTest, OtherRequestsAreNotWeather) {
     auto json = WeatherRequest("London", kKey, "");
     auto elsewhere = WeatherRequest("London");

@@ -8,6 +8,13 @@
 // The key the tests' settings give, and the service accepts.
 inline constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef";
 
+// The request whose parameters ask for the place so: q=NAME, lat=LAT&lon=LON
+// or id=NUMBER, and what the player added.
+inline std::string ExpectedRequestAsking(const std::string& place, const std::string& key = kTestApiKey) {
+    return "http://api.openweathermap.org/data/2.5/weather?" + place + "&mode=xml&APPID=" + key;
+}
+
+// The request for a place's name.
 inline std::string ExpectedRequestUrl(const std::string& location = "London", const std::string& key = kTestApiKey) {
-    return "http://api.openweathermap.org/data/2.5/weather?q=" + location + "&mode=xml&APPID=" + key;
+    return ExpectedRequestAsking("q=" + location, key);
 }

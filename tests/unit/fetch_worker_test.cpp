@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/weather_names.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         ResetPluginRecords();
         WeatherSettingsRecord settings;
-        settings.location = "London";
+        settings.location = PlaceOf("London");
         settings.apiKey = "0123456789abcdef";
         settings.logWhenGetSetWeather = true;
         order_ = FetchOrderFor(settings);
@@ -316,8 +317,49 @@ TEST(WeatherRequestUrlTest, ThePlaceThenTheFormatThenTheKeyEachAsAQueryCarriesIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locationSent);
-        EXPECT_EQ(std::string(WeatherRequestUrl(c.location, c.key).get()),
+        EXPECT_EQ(std::string(WeatherRequestUrl(PlaceOf(c.location), c.key).get()),
                   ExpectedRequestUrl(c.locationSent, c.keySent));
+    }
+}
+
+// LOCATION's three forms, and what comes near one without being it: each
+// as the request asks for it. A name goes as q=, exactly as it always has.
+TEST(WeatherRequestUrlTest, EachFormOfLocationAsksForItsPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Coordinates: the numbers as written, without white space or a '+'.
+        {"49.8383,24.0232", "lat=49.8383&lon=24.0232"},
+        {"49.8383, 24.0232", "lat=49.8383&lon=24.0232"},
+        {" \n 49.8383 ,\t24.0232 \n", "lat=49.8383&lon=24.0232"},
+        {"+51.5,-0.12", "lat=51.5&lon=-0.12"},
+        {"-90,180", "lat=-90&lon=180"},
+        {"90.000,-180.0", "lat=90.000&lon=-180.0"},
+        {"-0,007", "lat=-0&lon=007"},
+        // Near misses: names, as today.
+        {"51.5", "q=51.5"},
+        {"51.5,", "q=51.5,"},
+        {",-0.12", "q=,-0.12"},
+        {"51.5,-0.12,3", "q=51.5,-0.12,3"},
+        {"1e3,5", "q=1e3,5"},
+        {".5,3", "q=.5,3"},
+        {"5.,3", "q=5.,3"},
+        {"+-5,3", "q=+-5,3"},
+        {"5 1,3", "q=5%201,3"},
+        {"10115,DE", "q=10115,DE"},
+        {"Paris,FR", "q=Paris,FR"},
+        {"id702550", "q=id702550"},
+        // A city id, in any case, white space around its number ignored.
+        {"id:702550", "id=702550"},
+        {" ID: 702550\n", "id=702550"},
+        // What the player adds, kept after each form as today.
+        {"Lviv&units=imperial", "q=Lviv&units=imperial"},
+        {"49.8383,24.0232&units=imperial", "lat=49.8383&lon=24.0232&units=imperial"},
+        {"49.8383,24.0232 &lang=uk ua", "lat=49.8383&lon=24.0232&lang=uk%20ua"},
+        {"id:702550&units=imperial", "id=702550&units=imperial"},
+        {"&lat=1&lon=2", "q=&lat=1&lon=2"},
+    };
+    for (const auto& [location, asked] : cases) {
+        SCOPED_TRACE(location);
+        EXPECT_EQ(std::string(WeatherRequestUrl(PlaceOf(location), "k").get()), ExpectedRequestAsking(asked, "k"));
     }
 }
 

@@ -29,7 +29,7 @@ TEST_F(SampleSettingsTest, LoadsAsItsCommentsSay) {
     EXPECT_TRUE(settings.enabledOnStartup);
     EXPECT_EQ(settings.holdKey, 17);   // Ctrl
     EXPECT_EQ(settings.pressKey, 87);  // W, written 0x57
-    EXPECT_EQ(settings.location, "London");
+    EXPECT_EQ(settings.location.written, "London");
     EXPECT_EQ(settings.apiKey, kBuiltInApiKey);
     EXPECT_EQ(settings.transitionSeconds, 30);
     EXPECT_FALSE(settings.syncClock);
@@ -43,6 +43,16 @@ TEST_F(SampleSettingsTest, LoadsAsItsCommentsSay) {
         TempWorkingDirectory::Write("Skyloom.xml", SettingsFile().With("PRESS_KEY", text).Text());
         LoadSettings(settings);
         EXPECT_EQ(settings.pressKey, value);
+    }
+    // Its examples of LOCATION's other forms are read as those forms.
+    const std::pair<const char*, WeatherPlace::Form> places[] = {{"49.8383,24.0232", WeatherPlace::Form::kCoordinates},
+                                                                 {"id:702550", WeatherPlace::Form::kCityId}};
+    for (const auto& [text, form] : places) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(sample.find(std::string("\n         ") + text + "\n"), std::string::npos) << "not in the sample";
+        TempWorkingDirectory::Write("Skyloom.xml", SettingsFile().With("LOCATION", text).Text());
+        LoadSettings(settings);
+        EXPECT_EQ(settings.location.form, form);
     }
 }
 

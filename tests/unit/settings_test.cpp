@@ -224,7 +224,7 @@ TEST_F(SettingsTest, LoadsFullFile) {
     EXPECT_TRUE(settings_.enabledOnStartup);
     EXPECT_EQ(settings_.holdKey, -1);
     EXPECT_EQ(settings_.pressKey, 0x57);
-    EXPECT_EQ(settings_.location, "Bergen,NO");
+    EXPECT_EQ(settings_.location.written, "Bergen,NO");
     EXPECT_TRUE(settings_.logWhenGetSetWeather);
     EXPECT_FALSE(settings_.logUrlAndResponse);
     EXPECT_TRUE(settings_.notifyWhenSetWeather);
@@ -255,7 +255,7 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     EXPECT_TRUE(settings_.enabledOnStartup);
     EXPECT_EQ(settings_.holdKey, 17);
     EXPECT_EQ(settings_.pressKey, 87);
-    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_EQ(settings_.location.written, "Oslo,NO");
     EXPECT_TRUE(settings_.logWhenGetSetWeather);
     EXPECT_FALSE(settings_.logUrlAndResponse);
     EXPECT_FALSE(settings_.notifyWhenSetWeather);
@@ -265,7 +265,7 @@ TEST_F(SettingsTest, ConversionFailureKeepsEarlierFieldsAndLeavesLaterOnes) {
     WriteSettingsFile(Valid().With("PRESS_KEY", "0x100000000").Text());
     ExpectNumberRefused<std::out_of_range>("stoi argument out of range", "PRESS_KEY");
     EXPECT_EQ(settings_.holdKey, 17);
-    EXPECT_EQ(settings_.location, "");
+    EXPECT_EQ(settings_.location.written, "");
 }
 
 // Files written before the transition and the clock settings keep working:
@@ -359,7 +359,68 @@ TEST_F(SettingsTest, LocationIsStoredAsWritten) {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         Load(Valid().With("LOCATION", text));
-        EXPECT_EQ(settings_.location, expected);
+        EXPECT_EQ(settings_.location.written, expected);
+    }
+}
+
+// The form is decided as the file is read: the record holds it, with the
+// texts its request needs; anything that is no other form is a name.
+TEST_F(SettingsTest, LocationsFormIsDecidedAsItIsRead) {
+    using Form = WeatherPlace::Form;
+    const WeatherPlace cases[] = {
+        {Form::kCoordinates, " +49.8383, 24.0232&units=imperial", "49.8383", "24.0232", "", "&units=imperial"},
+        {Form::kCityId, "id:702550", "", "", "702550", ""},
+        {Form::kName, "10115,DE&units=imperial", "", "", "", ""},
+    };
+    for (const WeatherPlace& expected : cases) {
+        SCOPED_TRACE(expected.written);
+        settings_.location = {};
+        Load(Valid().With("LOCATION", expected.written));
+        EXPECT_TRUE(settings_.location == expected);
+    }
+}
+
+// Coordinates beyond the Earth's and a city id without its number stop the
+// load as a bad number does, named, with what LOCATION must give.
+TEST_F(SettingsTest, LocationsOutsideTheirFormsAreRefusedByName) {
+    const std::string latitude =
+        "Skyloom.xml: the element LOCATION must give a latitude from -90 to 90 first, as in 49.8383,24.0232";
+    const std::string longitude =
+        "Skyloom.xml: the element LOCATION must give a longitude from -180 to 180 after the latitude, as in "
+        "49.8383,24.0232";
+    const std::string cityId =
+        "Skyloom.xml: the element LOCATION must give the city's number after id:, as in id:702550";
+    const struct {
+        const char* location;
+        const std::string& message;
+    } cases[] = {
+        {"95.5,10.0", latitude},
+        {"-90.0001,0", latitude},
+        {"00091,0", latitude},
+        {"123456789012345678901234567890,0", latitude},
+        {"95.5,10.0&units=imperial", latitude},
+        {"0,180.5", longitude},
+        {"-45, -181", longitude},
+        {"id:", cityId},
+        {"id:12a", cityId},
+        {"ID: -5", cityId},
+        {"id:&units=imperial", cityId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        WriteSettingsFile(Valid().With("LOCATION", c.location).Text());
+        try {
+            LoadSettings(settings_);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), c.message);
+            auto* details = dynamic_cast<const SettingsError*>(&error);
+            ASSERT_NE(details, nullptr);
+            const bool range = &c.message != &cityId;
+            EXPECT_EQ(details->kind, range ? SettingsErrorKind::kNumberOutOfRange : SettingsErrorKind::kFileBroken);
+            EXPECT_EQ(dynamic_cast<const std::out_of_range*>(&error) != nullptr, range);
+            EXPECT_STREQ(details->element, range ? "LOCATION" : nullptr);
+        }
     }
 }
 
@@ -368,18 +429,18 @@ TEST_F(SettingsTest, ReloadReplacesStrings) {
     EXPECT_EQ(settings_.apiKey, "first");
 
     Load(Valid().Without("API_KEY").With("LOCATION", "Tromso,NO"));
-    EXPECT_EQ(settings_.location, "Tromso,NO");
+    EXPECT_EQ(settings_.location.written, "Tromso,NO");
     EXPECT_EQ(settings_.apiKey, kBuiltInKey);
 
     Load(Valid().With("API_KEY", "second"));
-    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_EQ(settings_.location.written, "Oslo,NO");
     EXPECT_EQ(settings_.apiKey, "second");
 }
 
 TEST_F(SettingsTest, MissingFileIsReported) {
     const std::string message = LoadError();
     EXPECT_NE(message.find("Skyloom.xml could not be read"), std::string::npos) << message;
-    EXPECT_EQ(settings_.location, "");
+    EXPECT_EQ(settings_.location.written, "");
 }
 
 TEST_F(SettingsTest, BrokenDocumentIsReported) {
@@ -476,7 +537,7 @@ TEST_F(SettingsTest, LoadSettingsFromReadsTheFileItIsGiven) {
     std::filesystem::create_directory("elsewhere");
     TempWorkingDirectory::Write("elsewhere/Other.xml", Valid().With("LOCATION", "There").Text());
     LoadSettingsFrom("elsewhere/Other.xml", settings_);
-    EXPECT_EQ(settings_.location, "There");
+    EXPECT_EQ(settings_.location.written, "There");
 
     try {
         LoadSettingsFrom("elsewhere/Skyloom.xml", settings_);
@@ -491,7 +552,7 @@ TEST_F(SettingsTest, ElementErrorKeepsEarlierFields) {
     LoadError();
     EXPECT_TRUE(settings_.enabledOnStartup);
     EXPECT_EQ(settings_.pressKey, 87);
-    EXPECT_EQ(settings_.location, "Oslo,NO");
+    EXPECT_EQ(settings_.location.written, "Oslo,NO");
     EXPECT_TRUE(settings_.logWhenGetSetWeather);
     EXPECT_FALSE(settings_.notifyWhenSetWeather);
     EXPECT_EQ(settings_.apiKey, "");

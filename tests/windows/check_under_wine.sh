@@ -6,7 +6,10 @@
 #   check_under_wine.sh WINE_RUN CHECK_EXE PLUGIN SERVICE_PROGRAM CASE WORK_DIR
 # CASE: rain (a weather reply), refusal (the service refuses the key),
 # two-copies (a weather reply, but Skyloom installed twice), place (a
-# LOCATION beyond ASCII, which must reach the service as written).
+# LOCATION beyond ASCII, which must reach the service as written),
+# coordinates and city-id (LOCATION's other forms, asked for as such, and
+# the place found shown), far-north (a latitude beyond 90, refused before
+# any request).
 set -euo pipefail
 wine_run=$1 check=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,10 +23,13 @@ cp "$here/Skyloom.xml" "$check" "$plugin" game/
 : >game/ScriptHookV.dll
 # Zürich, in the file's UTF-8.
 [ "$case" != place ] || sed -i 's|<LOCATION>London<|<LOCATION>Z\xC3\xBCrich,CH<|' game/Skyloom.xml
+[ "$case" != coordinates ] || sed -i 's|<LOCATION>London<|<LOCATION>49.8383, 24.0232<|' game/Skyloom.xml
+[ "$case" != city-id ] || sed -i 's|<LOCATION>London<|<LOCATION>id:702550<|' game/Skyloom.xml
+[ "$case" != far-north ] || sed -i 's|<LOCATION>London<|<LOCATION>95.5,10.0<|' game/Skyloom.xml
 [ "$case" != two-copies ] || cp "$plugin" "game/Skyloom (copy).asi"
 
 case $case in
-  rain | two-copies | place) start_weather_service "$service" --code 500 ;;
+  rain | two-copies | place | coordinates | city-id | far-north) start_weather_service "$service" --code 500 ;;
   refusal) start_weather_service "$service" --refuse invalid-key ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
@@ -40,7 +46,26 @@ case $case in
     [ "$status" -eq 0 ] || { echo "exit status $status, 0 expected" >&2; exit 1; }
     expect "ok       folder    ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom."
     expect "ok       reply     condition 500 (light rain): Skyloom would set the weather to RAIN."
+    expect "ok       place     the service found London (GB) at latitude 51.5085, longitude -0.1257."
     expect "Skyloom would set the weather to RAIN."
+    ;;
+  coordinates | city-id)
+    [ "$status" -eq 0 ] || { echo "exit status $status, 0 expected" >&2; exit 1; }
+    # Asked for by the form alone, through Wine's WinInet, and the place the
+    # service found shown.
+    if [ "$case" = coordinates ]; then asked="lat=49.8383&lon=24.0232"; place="49.8383,24.0232"; else
+      asked="id=702550"; place="id:702550"; fi
+    expect "?$asked&mode=xml&APPID=..."
+    expect "ok       place     the service found Lviv (UA) at latitude 49.8383, longitude 24.0232."
+    grep -qF "asked for the weather at $place ($asked)" service.out ||
+      { echo "the service was not asked for $place:" >&2; cat service.out >&2; exit 1; }
+    ! grep -q "q=" service.out || { echo "a name was asked for:" >&2; cat service.out >&2; exit 1; }
+    ;;
+  far-north)
+    [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
+    expect "PROBLEM  settings  Skyloom would post \"Skyloom.xml: the element LOCATION must give a latitude from -90 to 90 first"
+    expect "PROBLEM  fetch     not tried: Skyloom.xml must be right first."
+    ! grep -q "asked for" service.out || { echo "a request was made:" >&2; cat service.out >&2; exit 1; }
     ;;
   refusal)
     [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
