@@ -4,6 +4,7 @@
 
 #include "os.h"
 #include "os_control.h"
+#include "wininet_control.h"
 
 namespace os {
 
@@ -34,5 +35,7 @@ std::optional<WorkerCount> CountWorkers() {
 bool WaitForWorkers(uint32_t timeoutMs) { return SkyloomOsWaitForThreads(timeoutMs); }
 
 void RouteHttpThrough(const std::string& url) { SkyloomOsRouteHttpThrough(url.c_str()); }
+
+void TrustTestCa(const std::string& pem) { SkyloomWinInetTrustTestCa(pem.c_str()); }
 
 }  // namespace os

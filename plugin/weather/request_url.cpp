@@ -8,8 +8,8 @@
 #include "settings/settings.h"
 
 namespace {
-// Plain HTTP, as the service's version 2.5 API is reached.
-constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?q=";
+// HTTPS: the request carries the player's key and place.
+constexpr char kEndpointPrefix[] = "https://api.openweathermap.org/data/2.5/weather?q=";
 // The reply as XML, then the key.
 constexpr char kKeyPrefix[] = "&mode=xml&APPID=";
 

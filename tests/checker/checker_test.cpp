@@ -14,8 +14,10 @@
 #include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
+#include "service_route.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
+#include "test_ca.h"
 #include "virtual_time.h"
 #include "weather_service.h"
 
@@ -41,7 +43,7 @@ protected:
     void SetUp() override {
         // The download's time-outs count on the tick, which the test moves.
         SkyloomOsSetTick(tick_);
-        SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
+        RouteThroughService(service_);
         game_ = fs::current_path() / "game";
         fs::create_directories(game_);
         Write("ScriptHookV.dll", "MZ");
@@ -332,6 +334,47 @@ TEST_F(CheckerTest, FailedDownloadsSayWhy) {
     EXPECT_NE(fetch.find(": no connection could be made: no network, or a firewall or proxy in the way."),
               std::string::npos)
         << fetch;
+}
+
+// Each certificate the service's TLS could present, as skyloom-check words
+// it: a failed fetch, and the request (with the key) never sent.
+TEST_F(CheckerTest, EachCertificateProblemIsExplained) {
+    const std::string untrusted =
+        "the service's certificate is not one this computer trusts: a proxy or security software that inspects "
+        "connections is the usual cause";
+    struct Row {
+        const char* name;
+        loopback::Certificate certificate;
+        bool trusted;  // the test CA handed to WinInet
+        std::string why;
+    } rows[] = {
+        {"the test CA not trusted", loopback::Certificate::kTrusted, false, untrusted},
+        {"a CA nobody trusts, its leaf alone", loopback::Certificate::kUntrustedLeafAlone, true, untrusted},
+        {"a CA nobody trusts, with its chain", loopback::Certificate::kUntrustedWithChain, true, untrusted},
+        {"another name", loopback::Certificate::kOtherName, true,
+         "the certificate that answered is for another name than the service's: something on the network answered "
+         "in its place"},
+        {"out of date", loopback::Certificate::kExpired, true,
+         "the service's certificate is out of date by this computer's clock: the computer's date or time is the "
+         "usual cause"},
+        {"for client authentication only", loopback::Certificate::kClientOnly, true,
+         "the service's certificate is invalid: something on the network answered in its place"},
+        {"no TLS at all", loopback::Certificate::kPlain, true,
+         "no secure connection could be set up: something on the network does not let HTTPS through"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        service_.UseTls({row.certificate});
+        SkyloomWinInetTrustTestCa(row.trusted ? loopback::TestCaPem().c_str() : nullptr);
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 1);
+        const std::string fetch = LineOf(report, "fetch");
+        EXPECT_NE(fetch.find(": " + row.why + ". Skyloom writes why in Skyloom.log"), std::string::npos) << fetch;
+        EXPECT_EQ(report.summary,
+                  "Skyloom would not set the weather: no reply from the weather service (" + row.why + ").");
+    }
+    EXPECT_EQ(Requests(), 0) << "a request went out over a connection that was not right";
+    EXPECT_EQ(service_.Tunnels().size(), std::size(rows));
 }
 
 TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) {

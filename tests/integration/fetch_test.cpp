@@ -16,7 +16,8 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     ASSERT_EQ(Requests(), 1);
     auto requests = service_.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, kUrl);
+    EXPECT_EQ(requests[0].url, kUrl);
+    EXPECT_TRUE(requests[0].secure);
     EXPECT_EQ(requests[0].userAgent, "VORTEL Downloader");
     EXPECT_TRUE(hook::GetWorld().persistentWeather.empty()) << "applied on the next pass, not in the fetch's own";
 
@@ -41,6 +42,27 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     EXPECT_EQ(Count(log, "Successfully retrieved and parsed weather: EXTRASUNNY"), 1);
     EXPECT_EQ(Count(log, "Set weather to EXTRASUNNY"), 1);
     for (const auto& call : hook::Calls()) EXPECT_TRUE(call.onScriptFiber) << call.name;
+}
+
+// The request goes out as HTTPS: what crossed the loopback holds the tunnel's
+// CONNECT to the service's host and then only TLS, never the key or the
+// place, which the service read inside the tunnel.
+TEST_F(FetchTest, TheKeyAndThePlaceNeverCrossTheWireInClear) {
+    settings_.location = "Reykjavik";
+    service_.RecordWire();
+    Answer(500);
+    Start(100000);
+    Pass(now_ + 16);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+    auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].secure);
+    EXPECT_EQ(requests[0].url, ExpectedRequestUrl("Reykjavik"));
+    const std::string wire = service_.Wire();
+    EXPECT_EQ(wire.rfind("CONNECT api.openweathermap.org:443 HTTP/1.1\r\n", 0), 0u) << wire.substr(0, 80);
+    for (const char* secret : {kTestApiKey, "Reykjavik", "APPID", "/data/2.5/weather"})
+        EXPECT_EQ(wire.find(secret), std::string::npos) << secret << " crossed the loopback in clear";
+    EXPECT_EQ(wire.find("<current>"), std::string::npos) << "the reply crossed in clear";
 }
 
 // A place as the player wrote it in Skyloom.xml (UTF-8) reaches the service

@@ -9,5 +9,5 @@
 inline constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef";
 
 inline std::string ExpectedRequestUrl(const std::string& location = "London", const std::string& key = kTestApiKey) {
-    return "http://api.openweathermap.org/data/2.5/weather?q=" + location + "&mode=xml&APPID=" + key;
+    return "https://api.openweathermap.org/data/2.5/weather?q=" + location + "&mode=xml&APPID=" + key;
 }
