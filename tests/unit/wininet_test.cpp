@@ -241,7 +241,8 @@ TEST_F(WinInetTest, HttpsGoesThroughTheHttpProxyInATunnel) {
 }
 
 // What WinInet says of each certificate the server could present, as Wine's
-// says it (measured: docs/wininet-standin.md); none lets the request out.
+// says it (measured: docs/wininet-standin.md); none lets the request out. And
+// of a reset inside TLS, as Wine says it.
 TEST_F(WinInetTest, EachCertificateProblemFailsTheOpenWithWinInetsError) {
     using loopback::Certificate;
     Serve([](const Request&) { return Body("weather"); });
@@ -251,6 +252,7 @@ TEST_F(WinInetTest, EachCertificateProblemFailsTheOpenWithWinInetsError) {
         Certificate certificate;
         bool trusted;  // the test CA handed over
         DWORD error;   // 0: the body comes
+        loopback::TlsFault fault = loopback::TlsFault::kNone;
     } rows[] = {
         {"signed by the test CA, trusted", Certificate::kTrusted, true, 0},
         {"signed by the test CA, not trusted", Certificate::kTrusted, false, ERROR_INTERNET_SEC_CERT_REV_FAILED},
@@ -260,16 +262,19 @@ TEST_F(WinInetTest, EachCertificateProblemFailsTheOpenWithWinInetsError) {
         {"out of date", Certificate::kExpired, true, ERROR_INTERNET_SEC_CERT_DATE_INVALID},
         {"for client authentication only", Certificate::kClientOnly, true, ERROR_INTERNET_SEC_INVALID_CERT},
         {"plain HTTP where TLS was expected", Certificate::kPlain, true, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        // The request is sent; half of the record of the reply comes back.
+        {"a reset in mid-record", Certificate::kTrusted, true, ERROR_INTERNET_CONNECTION_ABORTED,
+         loopback::TlsFault::kResetMidRecord},
     };
     const std::string url = "https://api.openweathermap.org/data/2.5/weather?q=London";
     size_t answered = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        server_->UseTls({row.certificate});
+        server_->UseTls({row.certificate, row.fault});
         SkyloomWinInetTrustTestCa(row.trusted ? loopback::TestCaPem().c_str() : nullptr);
+        if (row.error == 0 || row.fault != loopback::TlsFault::kNone) ++answered;
         if (row.error == 0) {
             EXPECT_EQ(Fetch(url).body, "weather");
-            ++answered;
         } else {
             SetLastError(0);
             EXPECT_EQ(Open(url), nullptr);
