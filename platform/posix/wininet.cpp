@@ -527,14 +527,15 @@ bool Start(Transfer* transfer, const Session* session) {
     const char* proxy = std::getenv("http_proxy");
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROXY, proxy != nullptr ? proxy : "") == CURLE_OK;
     // Certificates are checked against the system's store and, when a host
-    // handed one over, the test CA; each connection builds its store anew.
+    // handed one over, the test CA. curl keeps the store it read for the
+    // request's multi handle, so a redirect's new connection does not read
+    // the system's store again.
     {
         std::lock_guard<std::mutex> lock(testCaMutex);
         transfer->testCa = testCa;
     }
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer) == CURLE_OK;
     if (!ok || curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) return false;
