@@ -18,6 +18,7 @@
 #include "host_api.h"
 #include "os_control.h"
 #include "pass_scenarios.h"
+#include "service_route.h"
 #include "virtual_time.h"
 #include "weather_service.h"
 
@@ -76,7 +77,7 @@ StalledFigures StalledFetchFrames(int rounds, int framesPerRound) {
     PassScenario scenario(PassKind::kIdle);
     // From here on every fetch goes to the service. Workers read the
     // variable when they connect, some time after they start.
-    SkyloomOsRouteHttpThrough(service.ProxyUrl().c_str());
+    RouteThroughService(service);
     StalledFigures figures;
     figures.held = kMaxLiveWorkers;
     auto frames = [&](PassTimes& frameTimes, PassTimes& passTimes, uint64_t& blocked) {

@@ -132,6 +132,7 @@ Fetched Fetch(const WeatherSettingsRecord& settings, const Layout& layout) {
     FetchFinding& finding = fetched.finding;
     finding.place = settings.location;
     finding.apiKey = settings.apiKey;
+    finding.plainHttp = settings.plainHttp;
     auto download = std::make_shared<Download>(WeatherRequestUrl(settings).get());
     const auto start = std::chrono::steady_clock::now();
     const uint32_t startTick = GetTickCount();

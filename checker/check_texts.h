@@ -67,6 +67,8 @@
     X(kSnowFalls, "snow falls but does not lie")                                                                    \
     X(kMissionsKeepTheirs, "story missions keep their own weather and time")                                        \
     X(kMissionsFollow, "story missions get the real weather too")                                                   \
+    X(kOverHttps, "the requests go over HTTPS")                                                                     \
+    X(kOverPlainHttp, "the requests go over plain HTTP, where anyone on the network can read your key and place")   \
     /* The fetch line: the request as sent (the key hidden but for its end), then how it went. */                   \
     X(kNotTried, "not tried: Skyloom.xml must be right first.")                                                     \
     X(kAnsweredIn, " answered in ")                                                                                 \

@@ -56,9 +56,10 @@ struct FetchFinding {
     bool stopsSkyloom = false;
     double seconds = 0;
     DownloadFailure failure;  // kFailed
-    // The request's place and key, for the request as shown.
+    // The request's place, key and scheme, for the request as shown.
     WeatherPlace place;
     std::string apiKey;
+    bool plainHttp = false;
 };
 
 struct ReplyFinding {

@@ -117,7 +117,7 @@ std::string OffsetInWords(int32_t seconds) {
 // The request as the player may show it: the key hidden but for its end.
 std::string ShownUrl(const FetchFinding& finding) {
     const std::string shownKey = "..." + VisibleEnd(finding.apiKey);
-    return WeatherRequestUrl(finding.place, shownKey.c_str()).get();
+    return WeatherRequestUrl(finding.place, shownKey.c_str(), finding.plainHttp).get();
 }
 
 // What the plug-in would set of what was measured: the wind's speed and

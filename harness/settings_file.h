@@ -21,6 +21,7 @@ struct SettingsFile {
     std::string followWindAndRain = "0";
     std::string snowOnGround = "0";
     std::string pauseInMissions = "0";
+    std::string plainHttp = "0";
     // Names of elements left out of the file.
     std::set<std::string> left;
 
@@ -56,6 +57,7 @@ inline constexpr SettingsElement kSettingsElements[] = {
     {"FOLLOW_WIND_AND_RAIN", &SettingsFile::followWindAndRain, true, false},
     {"SNOW_ON_GROUND", &SettingsFile::snowOnGround, true, false},
     {"PAUSE_IN_MISSIONS", &SettingsFile::pauseInMissions, true, false},
+    {"PLAIN_HTTP", &SettingsFile::plainHttp, true, false},
 };
 
 inline SettingsFile& SettingsFile::With(const std::string& name, const std::string& text) {

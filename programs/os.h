@@ -66,5 +66,9 @@ bool WaitForWorkers(uint32_t timeoutMs);
 // Sends the plug-in's HTTP requests through the proxy at url, for the
 // plug-in and anything it loads later.
 void RouteHttpThrough(const std::string& url);
+// Linux: the plug-in's WinInet trusts the CA certificates in pem besides the
+// system's. Windows: nothing (the options refuse it; Wine's prefix or the
+// system's store is where a CA is trusted there).
+void TrustTestCa(const std::string& pem);
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #include "os.h"
 #include "os_control.h"
 #include "win_api.h"
+#include "wininet_control.h"
 
 namespace os {
 
@@ -36,5 +37,7 @@ std::optional<WorkerCount> CountWorkers() {
 bool WaitForWorkers(uint32_t timeoutMs) { return SkyloomOsWaitForThreads(timeoutMs); }
 
 void RouteHttpThrough(const std::string& url) { SkyloomOsRouteHttpThrough(url.c_str()); }
+
+void TrustTestCa(const std::string& pem) { SkyloomWinInetTrustTestCa(pem.c_str()); }
 
 }  // namespace os

@@ -40,6 +40,8 @@ void ReleaseAllKeys() {}
 std::optional<WorkerCount> CountWorkers() { return std::nullopt; }
 bool WaitForWorkers(uint32_t) { return true; }
 
+void TrustTestCa(const std::string&) {}
+
 void RouteHttpThrough(const std::string& url) {
     // The C runtime's copy of the environment and the process's own are
     // separate; a WinInet proxy setting may be read from either.

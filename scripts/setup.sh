@@ -10,10 +10,14 @@ sudo=""
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtinyxml2-dev libcurl4-openssl-dev libcli11-dev
-  g++-mingw-w64-x86-64 wine64 dpkg-dev llvm
+  libtinyxml2-dev libcurl4-openssl-dev libcli11-dev libssl-dev openssl
+  g++-mingw-w64-x86-64 wine64 libgnutls30 dpkg-dev llvm
   clang libclang-rt-14-dev valgrind clang-format locales
 )
+# libssl-dev: the local weather service's TLS and the WinInet stand-in's
+# certificate checks; openssl: its command, for looking at a test's
+# certificates by hand; libgnutls30: Wine's TLS (wine64 only recommends it,
+# and without it Wine's WinInet has no HTTPS).
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <iterator>
 
+#include "test_ca.h"
+#include "wininet_control.h"
+
 namespace sim {
 namespace {
 
@@ -79,11 +82,15 @@ EmbeddedService::EmbeddedService(const GameClock& clock, ServicePlaces places)
     : clock_(clock), places_(std::move(places)) {
     server_ = std::make_unique<loopback::Server>([this](const loopback::Request& request) {
         ServiceAnswer answer;
+        answer.secure = request.secure;
         loopback::Reply reply = AnswerRequest(request, clock_.Now(), clock_.Calendar(), places_, &answer);
         std::lock_guard<std::mutex> lock(answersMutex_);
         answers_.push_back(std::move(answer));
         return reply;
     });
+    // The plug-in's requests are HTTPS: the WinInet stand-in trusts this
+    // service's test CA, as a player's system trusts the real service's.
+    SkyloomWinInetTrustTestCa(loopback::TestCaPem().c_str());
 }
 
 EmbeddedService::~EmbeddedService() { server_.reset(); }

@@ -122,6 +122,14 @@ int Run(sim::Options options) {
     options.trace = Absolute(options.trace);
     if (!fs::exists(options.plugin)) return Fail("there is no plug-in at " + options.plugin.string());
     if (std::string problem = PrepareGameFolder(options); !problem.empty()) return Fail(problem);
+    // Read where the command was given, before the game folder becomes the current one.
+    std::string trustedCa;
+    if (!options.trustCa.empty()) {
+        std::ifstream file(options.trustCa, std::ios::binary);
+        trustedCa.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (!file || trustedCa.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+            return Fail("--trust-ca " + options.trustCa.string() + " holds no certificate (PEM) to read");
+    }
     fs::current_path(options.dir);
     std::printf("skyloom-sim: game folder %s\n", fs::current_path().string().c_str());
 
@@ -141,6 +149,7 @@ int Run(sim::Options options) {
         answers = [&service] { return service->TakeAnswers(); };
     }
     if (options.service == sim::ServiceMode::Proxy) os::RouteHttpThrough(options.proxyUrl);
+    if (!trustedCa.empty()) os::TrustTestCa(trustedCa);
     std::printf("skyloom-sim: weather service %s\n", ServiceDescription(options, embeddedUrl).c_str());
 
     if (options.realtime) {

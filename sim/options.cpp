@@ -45,6 +45,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 constexpr char kNoVirtualTime[] = "virtual time runs on Linux only; on Windows the tick counter is the system's";
 constexpr char kNoInjectedKeys[] = "keys cannot be injected on Windows; press the chord yourself while it runs";
 constexpr char kNoEmbeddedService[] = "it configures the embedded weather service, which runs on Linux only";
+constexpr char kNoTestCa[] =
+    "under Wine a CA is trusted through the prefix's Root store, on Windows through the system's";
 
 constexpr char kProgram[] = "skyloom-sim";
 // The last line's break makes a blank line before the usage line.
@@ -156,6 +158,12 @@ public:
                              "game minutes; live: the real service; URL: through that\n"
                              "HTTP proxy",
                    [this](const std::string& value) { Service(value); });
+        if (!RefusedOnWindows(line, "--trust-ca", kNoTestCa))
+            line.Value("--trust-ca", "FILE",
+                       "trust the CA certificates in FILE (PEM) besides the system's,\n"
+                       "for a weather service at a proxy URL that serves HTTPS with a\n"
+                       "test CA (skyloom-weather-service --ca-pem FILE)",
+                       [this](const std::string& value) { options_.trustCa = value; });
         if (!RefusedOnWindows(line, "--unknown-location", kNoEmbeddedService))
             line.Value("--unknown-location", "NAME",
                        "the embedded service does not know the name NAME\n"
@@ -180,6 +188,10 @@ public:
         if ((!options_.unknownLocations.empty() || options_.utcOffset) && options_.service != ServiceMode::Embedded) {
             *error = std::string(options_.utcOffset ? "--utc-offset" : "--unknown-location") +
                      " configures the embedded weather service, which this run does not use";
+            return std::nullopt;
+        }
+        if (!options_.trustCa.empty() && options_.service != ServiceMode::Proxy) {
+            *error = "--trust-ca is for a weather service at a proxy URL, which this run does not use";
             return std::nullopt;
         }
         auto byTime = [](const auto& a, const auto& b) { return a.atMs < b.atMs; };

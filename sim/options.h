@@ -76,6 +76,9 @@ struct Options {
     std::optional<int32_t> screenFadedOut;
     ServiceMode service = ServiceMode::Embedded;
     std::string proxyUrl;
+    // A file of CA certificates (PEM) the WinInet stand-in trusts besides
+    // the system's, for a proxy that serves HTTPS with a test CA; Linux only.
+    std::filesystem::path trustCa;
     std::vector<std::string> unknownLocations;
     // Every place's offset from UTC in the embedded service's replies, in
     // place of its own.

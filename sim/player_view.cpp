@@ -246,7 +246,7 @@ void PlayerView::ObserveWorkers(const Moment& now) {
 void PlayerView::ObserveService(const Moment& now) {
     if (!answers_) return;
     for (const ServiceAnswer& answer : answers_()) {
-        std::string text = "\"" + answer.location + "\": ";
+        std::string text = "\"" + answer.location + "\"" + (answer.secure ? " over HTTPS: " : ": ");
         if (answer.conditionCode != 0)
             text += "condition " + std::to_string(answer.conditionCode) + " (" + answer.description + ")";
         else
@@ -254,7 +254,8 @@ void PlayerView::ObserveService(const Moment& now) {
         Emit(now, Event("service", text, "service")
                       .String("location", answer.location)
                       .Number("status", answer.status)
-                      .Number("code", answer.conditionCode));
+                      .Number("code", answer.conditionCode)
+                      .String("scheme", answer.secure ? "https" : "http"));
     }
 }
 

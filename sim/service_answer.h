@@ -11,6 +11,7 @@ struct ServiceAnswer {
     int conditionCode = 0;    // 0 unless the reply carried weather
     std::string description;  // the condition's, e.g. "light rain"
     std::string refusal;      // why not, when it did not
+    bool secure = false;      // asked over HTTPS
 };
 
 }  // namespace sim

@@ -1,10 +1,13 @@
-// A small HTTP/1.1 server over POSIX sockets, one request per connection.
+// A small HTTP/1.1 server over POSIX sockets, one request per connection,
+// and TLS (OpenSSL) inside a CONNECT tunnel.
 #include "loopback_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -21,6 +24,8 @@
 #include <set>
 #include <system_error>
 #include <thread>
+
+#include "test_ca.h"
 
 namespace loopback {
 
@@ -193,6 +198,10 @@ struct Server::State {
 
     mutable std::mutex mutex;
     std::vector<Request> requests;
+    std::vector<std::string> tunnels;
+    Tls tls;
+    bool recordingWire = false;
+    std::string wire;
     size_t abandoned = 0;
     size_t held = 0;
     // Raised by ReleaseHeld; a held connection ends when it changes.
@@ -242,6 +251,139 @@ struct Server::State {
         }
     }
 
+    void RecordWire(const char* bytes, size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (recordingWire) wire.append(bytes, size);
+    }
+
+    enum class Sent { kAll, kAbandoned, kStopping };
+    enum class Got { kData, kClosed, kTimedOut, kStopping };
+
+    // One connection's bytes: plain, or TLS once a tunnel's handshake is
+    // done. TLS runs over memory buffers, so every byte on the socket passes
+    // here (the wire's record, a record cut short) and every wait is the
+    // server's own, which its stop ends.
+    class Channel {
+    public:
+        Channel(State& state, int fd) : state_(state), fd_(fd) {}
+        ~Channel() {
+            if (ssl_ != nullptr) SSL_free(ssl_);
+        }
+        Channel(const Channel&) = delete;
+        Channel& operator=(const Channel&) = delete;
+
+        int Fd() const { return fd_; }
+        bool Secure() const { return ssl_ != nullptr; }
+
+        // The server's side of the handshake; false when it did not complete.
+        bool Handshake(SSL_CTX* context) {
+            ssl_ = SSL_new(context);
+            if (ssl_ == nullptr) return false;
+            in_ = BIO_new(BIO_s_mem());
+            out_ = BIO_new(BIO_s_mem());
+            SSL_set_bio(ssl_, in_, out_);
+            SSL_set_accept_state(ssl_);
+            for (;;) {
+                int result = SSL_do_handshake(ssl_);
+                if (Flush() != Sent::kAll) return false;
+                if (result == 1) return true;
+                if (SSL_get_error(ssl_, result) != SSL_ERROR_WANT_READ) return false;
+                char raw[16384];
+                size_t got = 0;
+                if (ReadRaw(raw, sizeof raw, -1, got) != Got::kData) return false;
+                BIO_write(in_, raw, static_cast<int>(got));
+            }
+        }
+
+        // Bytes from the client: some, as soon as any are there, within
+        // timeoutMs (-1: however long it takes).
+        Got Read(char* buffer, size_t size, int timeoutMs, size_t& got) {
+            if (ssl_ == nullptr) return ReadRaw(buffer, size, timeoutMs, got);
+            for (;;) {
+                int read = SSL_read(ssl_, buffer, static_cast<int>(size));
+                if (read > 0) {
+                    got = static_cast<size_t>(read);
+                    return Got::kData;
+                }
+                if (SSL_get_error(ssl_, read) != SSL_ERROR_WANT_READ) return Got::kClosed;
+                if (Flush() == Sent::kStopping) return Got::kStopping;
+                char raw[16384];
+                size_t rawGot = 0;
+                Got status = ReadRaw(raw, sizeof raw, timeoutMs, rawGot);
+                if (status != Got::kData) return status;
+                BIO_write(in_, raw, static_cast<int>(rawGot));
+            }
+        }
+
+        // Sends the bytes whole, waiting for room; inside a tunnel as one
+        // record.
+        Sent Send(const char* bytes, size_t size) {
+            if (ssl_ == nullptr) return SendRaw(bytes, size);
+            if (size > 0 && SSL_write(ssl_, bytes, static_cast<int>(size)) <= 0) return Sent::kAbandoned;
+            return Flush();
+        }
+
+        // Inside a tunnel: the bytes as one record, of which only the first
+        // half goes out.
+        Sent SendHalfARecord(const std::string& bytes) {
+            if (SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) <= 0) return Sent::kAbandoned;
+            std::string record = TakeOut();
+            return SendRaw(record.data(), record.size() / 2);
+        }
+
+        // Inside a tunnel, says the end (close_notify), as a server that
+        // closes cleanly does.
+        void SayGoodbye() {
+            if (ssl_ == nullptr) return;
+            SSL_shutdown(ssl_);
+            Flush();
+        }
+
+        Got ReadRaw(char* buffer, size_t size, int timeoutMs, size_t& got) {
+            for (;;) {
+                Wait wait = state_.WaitFor(fd_, POLLIN, timeoutMs);
+                if (wait != Wait::kReady) return wait == Wait::kTimedOut ? Got::kTimedOut : Got::kStopping;
+                ssize_t read = recv(fd_, buffer, size, 0);
+                if (read < 0 && errno == EINTR) continue;
+                if (read <= 0) return Got::kClosed;
+                state_.RecordWire(buffer, static_cast<size_t>(read));
+                got = static_cast<size_t>(read);
+                return Got::kData;
+            }
+        }
+
+    private:
+        Sent SendRaw(const char* bytes, size_t size) {
+            size_t sent = 0;
+            while (sent < size) {
+                if (state_.WaitFor(fd_, POLLOUT, -1) != Wait::kReady) return Sent::kStopping;
+                ssize_t wrote = send(fd_, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (wrote < 0) return Sent::kAbandoned;
+                state_.RecordWire(bytes + sent, static_cast<size_t>(wrote));
+                sent += static_cast<size_t>(wrote);
+            }
+            return Sent::kAll;
+        }
+
+        std::string TakeOut() {
+            std::string bytes(static_cast<size_t>(BIO_pending(out_)), '\0');
+            if (!bytes.empty()) BIO_read(out_, bytes.data(), static_cast<int>(bytes.size()));
+            return bytes;
+        }
+
+        Sent Flush() {
+            std::string bytes = TakeOut();
+            return SendRaw(bytes.data(), bytes.size());
+        }
+
+        State& state_;
+        int fd_;
+        SSL* ssl_ = nullptr;
+        BIO* in_ = nullptr;   // owned by ssl_
+        BIO* out_ = nullptr;  // owned by ssl_
+    };
+
     void AcceptLoop() {
         while (WaitFor(listener, POLLIN, -1) == Wait::kReady) {
             int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -265,39 +407,36 @@ struct Server::State {
 
     // Reads up to the blank line after the headers; false when the client
     // went away first or the server stops.
-    bool ReadHead(int client, std::string& head) const {
+    bool ReadHead(Channel& channel, std::string& head) const {
         char buffer[4096];
         while (head.find("\r\n\r\n") == std::string::npos) {
-            if (head.size() > kMaxHeaderBytes || WaitFor(client, POLLIN, -1) != Wait::kReady) return false;
-            ssize_t got = recv(client, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            head.append(buffer, static_cast<size_t>(got));
+            size_t got = 0;
+            if (head.size() > kMaxHeaderBytes || channel.Read(buffer, sizeof buffer, -1, got) != Got::kData)
+                return false;
+            head.append(buffer, got);
         }
         head.resize(head.find("\r\n\r\n"));
         return true;
     }
 
-    enum class Sent { kAll, kAbandoned, kStopping };
-
     // Sends bytes, all at once or one at a time dribbleMs apart.
-    Sent SendAll(int client, const std::string& bytes, int dribbleMs = 0) const {
+    Sent SendAll(Channel& channel, const std::string& bytes, int dribbleMs = 0) const {
+        // A record holds at most 16 KiB.
+        constexpr size_t kPiece = 16384;
         size_t sent = 0;
         while (sent < bytes.size()) {
             if (dribbleMs > 0 && sent > 0 && WaitFor(-1, 0, dribbleMs) == Wait::kStopping) return Sent::kStopping;
-            if (WaitFor(client, POLLOUT, -1) != Wait::kReady) return Sent::kStopping;
-            size_t size = dribbleMs > 0 ? 1 : bytes.size() - sent;
-            ssize_t wrote = send(client, bytes.data() + sent, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (wrote < 0) return Sent::kAbandoned;
-            sent += static_cast<size_t>(wrote);
+            size_t size = dribbleMs > 0 ? 1 : std::min(kPiece, bytes.size() - sent);
+            Sent result = channel.Send(bytes.data() + sent, size);
+            if (result != Sent::kAll) return result;
+            sent += size;
         }
         return Sent::kAll;
     }
 
     // Sends nothing more until ReleaseHeld, the server stops or the client
     // leaves; what the client sends meanwhile is read and dropped.
-    void Hold(int client, uint16_t port) {
+    void Hold(Channel& channel, uint16_t port) {
         uint64_t generation = releases.load();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -305,17 +444,16 @@ struct Server::State {
         }
         // Silent once the client has every byte: until the last is
         // acknowledged it may still be on its way, however slowly.
-        while (UnacknowledgedBytes(client) > 0)
+        while (UnacknowledgedBytes(channel.Fd()) > 0)
             if (WaitFor(-1, 0, 1) == Wait::kStopping) break;
         Silence silence(*this, port);
         char sink[1024];
         for (;;) {
             if (releases.load() != generation) break;
-            Wait wait = WaitFor(client, POLLIN, 20);
-            if (wait == Wait::kStopping) break;
-            if (wait == Wait::kTimedOut) continue;
-            ssize_t got = recv(client, sink, sizeof sink, 0);
-            if (got == 0 || (got < 0 && errno != EINTR)) break;
+            size_t got = 0;
+            Got status = channel.Read(sink, sizeof sink, 20, got);
+            if (status == Got::kTimedOut || status == Got::kData) continue;
+            break;
         }
         std::lock_guard<std::mutex> lock(mutex);
         --held;
@@ -324,13 +462,15 @@ struct Server::State {
     // Sends bytes one at a time, each once Trickle is called, silent (and
     // counted so) in between, from the moment the client has every byte
     // before. Ends early when the server stops or the client leaves.
-    Sent TrickleAll(int client, uint16_t port, const std::string& bytes) {
+    Sent TrickleAll(Channel& channel, uint16_t port, const std::string& bytes) {
+        const int client = channel.Fd();
         // Whether the client has closed its side or reset the connection;
         // what it sends meanwhile is read and dropped.
-        auto clientLeft = [client] {
+        auto clientLeft = [&channel] {
             char sink[1024];
-            ssize_t got = recv(client, sink, sizeof sink, MSG_DONTWAIT);
-            return got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
+            size_t got = 0;
+            Got status = channel.Read(sink, sizeof sink, 0, got);
+            return status == Got::kClosed;
         };
         for (char byte : bytes) {
             // A client that left acknowledges nothing more.
@@ -373,7 +513,7 @@ struct Server::State {
             }
             if (stop) return Sent::kStopping;
             if (left) return Sent::kAbandoned;
-            Sent sent = SendAll(client, std::string(1, byte));
+            Sent sent = SendAll(channel, std::string(1, byte));
             if (sent != Sent::kAll) return sent;
         }
         return Sent::kAll;
@@ -394,10 +534,17 @@ struct Server::State {
     // The reply to a request's head: the handler's, once the request is
     // recorded and its answer no longer held; a 400 for a head that is no
     // request, a 500 for a handler that throws. Nothing when the server
-    // stops meanwhile.
-    std::optional<Reply> Answer(const std::string& head, uint16_t port) {
+    // stops meanwhile. tunnelHost: the host of the tunnel it came through,
+    // if any.
+    std::optional<Reply> Answer(const std::string& head, uint16_t port, const std::string& tunnelHost) {
         Request request;
         if (!ParseRequest(head, request)) return PlainReply(400);
+        if (!tunnelHost.empty()) {
+            request.secure = true;
+            request.url = "https://" + tunnelHost + request.target;
+        } else {
+            request.url = request.target[0] == '/' ? "http://" + request.host + request.target : request.target;
+        }
         {
             // Recorded before the handler runs, so a test can see a request
             // whose reply is still delayed.
@@ -413,8 +560,9 @@ struct Server::State {
     }
 
     // Ends the connection the way the reply asks, once its bytes are sent.
-    void End(int client, uint16_t port, Reply::End end) {
-        if (end == Reply::End::kHold) return Hold(client, port);
+    void End(Channel& channel, uint16_t port, Reply::End end) {
+        if (end == Reply::End::kHold) return Hold(channel, port);
+        const int client = channel.Fd();
         if (end == Reply::End::kReset) {
             // A zero linger makes the close that follows a reset.
             linger abort{1, 0};
@@ -424,32 +572,78 @@ struct Server::State {
         // Closing while the client's bytes sit unread would reset the
         // connection and could drop the reply's tail; so the client closes
         // first, as Connection: close asks it to.
+        channel.SayGoodbye();
         shutdown(client, SHUT_WR);
         char sink[1024];
-        while (WaitFor(client, POLLIN, -1) == Wait::kReady) {
-            ssize_t got = recv(client, sink, sizeof sink, 0);
-            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        size_t got = 0;
+        while (channel.ReadRaw(sink, sizeof sink, -1, got) == Got::kData) {
         }
     }
 
-    // One connection, one request: read, answer, send, end.
+    // Answers a CONNECT: the tunnel stands, and inside it TLS as asked for
+    // now. Returns how, or nothing when the connection is over: the client
+    // left, the handshake failed, or the TLS asked for is none or stalls.
+    std::optional<Tls> OpenTunnel(Channel& channel, uint16_t port, const std::string& head, std::string& host) {
+        const size_t from = head.find(' ') + 1;
+        const std::string target = head.substr(from, head.find(' ', from) - from);
+        Tls asked;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            tunnels.push_back(target);
+            asked = tls;
+        }
+        host = target.substr(0, target.rfind(':'));
+        const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+        if (channel.Send(established.data(), established.size()) != Sent::kAll) return std::nullopt;
+        if (asked.certificate == Certificate::kPlain) {
+            // A plain HTTP server takes the client's hello for a request it cannot read.
+            char hello[4096];
+            size_t got = 0;
+            if (channel.Read(hello, sizeof hello, -1, got) != Got::kData) return std::nullopt;
+            if (SendAll(channel, ResponseBytes(PlainReply(400))) == Sent::kAll) End(channel, port, Reply::End::kClose);
+            return std::nullopt;
+        }
+        if (asked.fault == TlsFault::kStallInHandshake) {
+            if (WaitFor(channel.Fd(), POLLIN, -1) == Wait::kReady) Hold(channel, port);
+            return std::nullopt;
+        }
+        if (!channel.Handshake(ServerContextFor(asked.certificate, host))) return std::nullopt;
+        return asked;
+    }
+
+    // One connection, one request: read, answer, send, end. A CONNECT first
+    // opens a tunnel, and the request comes inside it.
     void Serve(int client) {
         const uint16_t port = PeerPort(client);
+        Channel channel(*this, client);
         std::string head;
-        if (!ReadHead(client, head)) return;
-        const std::optional<Reply> answer = Answer(head, port);
+        if (!ReadHead(channel, head)) return;
+        std::string tunnelHost;
+        Tls tunnel;
+        if (head.rfind("CONNECT ", 0) == 0) {
+            std::optional<Tls> opened = OpenTunnel(channel, port, head, tunnelHost);
+            if (!opened) return;
+            tunnel = *opened;
+            head.clear();
+            if (!ReadHead(channel, head)) return;
+        }
+        const std::optional<Reply> answer = Answer(head, port, tunnelHost);
         if (!answer) return;
         const Reply& reply = *answer;
         if (reply.delayMs > 0 && WaitFor(-1, 0, reply.delayMs) == Wait::kStopping) return;
         const std::string bytes = ResponseBytes(reply);
+        if (channel.Secure() && tunnel.fault == TlsFault::kResetMidRecord) {
+            if (channel.SendHalfARecord(bytes) == Sent::kAll) End(channel, port, Reply::End::kReset);
+            return;
+        }
         const size_t atOnce = std::min(reply.trickleFrom, bytes.size());
-        Sent sent = SendAll(client, bytes.substr(0, atOnce), reply.dribbleMs);
-        if (sent == Sent::kAll && atOnce < bytes.size()) sent = TrickleAll(client, port, bytes.substr(atOnce));
+        Sent sent = SendAll(channel, bytes.substr(0, atOnce), reply.dribbleMs);
+        if (sent == Sent::kAll && atOnce < bytes.size()) sent = TrickleAll(channel, port, bytes.substr(atOnce));
         if (sent == Sent::kAbandoned) {
             std::lock_guard<std::mutex> lock(mutex);
             ++abandoned;
         }
-        if (sent == Sent::kAll) End(client, port, reply.end);
+        if (sent == Sent::kAll) End(channel, port, reply.end);
     }
 };
 
@@ -499,6 +693,26 @@ Server::~Server() {
 uint16_t Server::Port() const { return state_->port; }
 
 std::string Server::ProxyUrl() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+void Server::UseTls(Tls tls) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->tls = tls;
+}
+
+std::vector<std::string> Server::Tunnels() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->tunnels;
+}
+
+void Server::RecordWire() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->recordingWire = true;
+}
+
+std::string Server::Wire() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->wire;
+}
 
 std::vector<Request> Server::Requests() const {
     std::lock_guard<std::mutex> lock(state_->mutex);

@@ -1,7 +1,10 @@
 // An HTTP/1.1 server on loopback, for the plug-in to reach as its HTTP proxy
-// with its request URL unchanged. It knows transport only: what a request
-// asks and how a reply's bytes go out, never what the replies say. Tests and
-// skyloom-sim start and stop it themselves.
+// with its request URL unchanged: a plain request as a proxy serves it, and
+// an https:// one through a CONNECT tunnel, in which the server speaks TLS
+// for the host asked for, with a certificate signed by the test CA
+// (test_ca.h). It knows transport only: what a request asks and how a
+// reply's bytes go out, never what the replies say. Tests and skyloom-sim
+// start and stop it themselves.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +21,13 @@ namespace loopback {
 // One request as the server received it.
 struct Request {
     std::string method;  // "GET"
-    // As sent; through a proxy the absolute URL, e.g. http://api.openweathermap.org/data/2.5/weather?q=...
+    // As sent; through a proxy the absolute URL, e.g. http://api.openweathermap.org/data/2.5/weather?q=...,
+    // inside a tunnel the path and query.
     std::string target;
+    // The URL the client asked for, e.g. https://api.openweathermap.org/data/2.5/weather?q=...
+    std::string url;
+    // Whether it came inside a TLS tunnel (CONNECT, then TLS).
+    bool secure = false;
     std::string host;   // the Host header
     std::string path;   // "/data/2.5/weather"
     std::string query;  // everything after '?', undecoded
@@ -62,6 +70,33 @@ struct Reply {
 
 using Handler = std::function<Reply(const Request&)>;
 
+// What the server's TLS presents in a tunnel: one row a case a client must
+// tell apart.
+enum class Certificate {
+    kTrusted,             // for the host asked for, signed by the test CA, sent alone
+    kUntrustedLeafAlone,  // for the host, signed by a CA no client is handed, sent alone
+    kUntrustedWithChain,  // the same, with that CA after it
+    kOtherName,           // signed by the test CA, for another host
+    kExpired,             // for the host, signed by the test CA, out of date for a month
+    kClientOnly,          // for the host, signed by the test CA, but for client authentication only
+    kPlain,               // no TLS at all: a plain HTTP server's 400 to the handshake
+};
+
+// How the TLS in a tunnel misbehaves, for the hostile-server rows.
+enum class TlsFault {
+    kNone,
+    // Reads the client's hello and then sends nothing, silent as a held
+    // connection is, until ReleaseHeld or the client leaves.
+    kStallInHandshake,
+    // Sends the reply as one record, but only its first half, then resets.
+    kResetMidRecord,
+};
+
+struct Tls {
+    Certificate certificate = Certificate::kTrusted;
+    TlsFault fault = TlsFault::kNone;
+};
+
 class Server {
 public:
     // Listens on 127.0.0.1 at a free port; every connection is served on a
@@ -77,6 +112,16 @@ public:
     uint16_t Port() const;
     // "http://127.0.0.1:PORT", for http_proxy.
     std::string ProxyUrl() const;
+
+    // How the tunnels opened from now on speak TLS (by default, the
+    // trusted certificate and no fault).
+    void UseTls(Tls tls);
+    // The host:port of every CONNECT so far, oldest first.
+    std::vector<std::string> Tunnels() const;
+    // From now on every byte that crosses the loopback either way is kept,
+    // as it crossed: encrypted inside a tunnel.
+    void RecordWire();
+    std::string Wire() const;
     // Every request so far, oldest first; a request is here before its
     // handler runs, so a test can see one whose reply is still held.
     std::vector<Request> Requests() const;

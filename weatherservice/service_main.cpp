@@ -1,15 +1,20 @@
 // skyloom-weather-service: the local weather service as a program of its own,
-// for Windows programs under Wine to reach through http_proxy. Serves until
-// stopped with SIGINT or SIGTERM.
+// for Windows programs under Wine to reach through http_proxy, plain or
+// through a CONNECT tunnel in TLS. Serves until stopped with SIGINT or SIGTERM.
 //
 //   skyloom-weather-service [--code N | --refuse WHY] [--utc-offset S] [--misbehave HOW] [--port-file F]
+//                           [--ca-der F] [--ca-pem F] [--certificate WHICH] [--tls-fault HOW]
 //
 // --code answers with the weather for that condition code at the place
 // asked for, as the service finds it (weather_service::LookUpPlace), at S
 // seconds from UTC with --utc-offset (the place's own without); --refuse answers
 // with one of the service's refusals (WHY is one of the names in kRefusals);
 // --misbehave sends the reply (or other bytes) the way a hostile network
-// does (HOW is one of the names in kMisbehaviours).
+// does (HOW is one of the names in kMisbehaviours); --ca-der writes the test
+// CA its TLS is signed by, DER, for a Wine prefix's Root store, and
+// --ca-pem as PEM, for skyloom-sim --trust-ca;
+// --certificate picks what its TLS presents (kCertificates) and --tls-fault
+// how it misbehaves in TLS (kTlsFaults).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "test_ca.h"
 #include "weather_service.h"
 
 namespace {
@@ -66,13 +72,44 @@ constexpr Misbehaviour kMisbehaviours[] = {
      }},
 };
 
+struct Named {
+    const char* name;
+    int value;
+};
+
+constexpr Named kCertificates[] = {
+    {"trusted", static_cast<int>(loopback::Certificate::kTrusted)},
+    {"untrusted-alone", static_cast<int>(loopback::Certificate::kUntrustedLeafAlone)},
+    {"untrusted-chain", static_cast<int>(loopback::Certificate::kUntrustedWithChain)},
+    {"other-name", static_cast<int>(loopback::Certificate::kOtherName)},
+    {"expired", static_cast<int>(loopback::Certificate::kExpired)},
+    {"client-only", static_cast<int>(loopback::Certificate::kClientOnly)},
+    {"plain", static_cast<int>(loopback::Certificate::kPlain)},
+};
+
+constexpr Named kTlsFaults[] = {
+    {"stall-handshake", static_cast<int>(loopback::TlsFault::kStallInHandshake)},
+    {"reset-mid-record", static_cast<int>(loopback::TlsFault::kResetMidRecord)},
+};
+
+template <size_t N>
+const Named* Find(const Named (&table)[N], const std::string& name) {
+    for (const auto& row : table)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: skyloom-weather-service [--code N | --refuse WHY] [--utc-offset S] [--misbehave HOW] "
-                 "[--port-file F]\nWHY:");
+                 "[--port-file F] [--ca-der F] [--ca-pem F] [--certificate WHICH] [--tls-fault HOW]\nWHY:");
     for (const auto& refusal : kRefusals) std::fprintf(stderr, " %s", refusal.name);
     std::fprintf(stderr, "\nHOW:");
     for (const auto& misbehaviour : kMisbehaviours) std::fprintf(stderr, " %s", misbehaviour.name);
+    std::fprintf(stderr, "\nWHICH:");
+    for (const auto& row : kCertificates) std::fprintf(stderr, " %s", row.name);
+    std::fprintf(stderr, "\nHOW in TLS:");
+    for (const auto& row : kTlsFaults) std::fprintf(stderr, " %s", row.name);
     std::fprintf(stderr, "\n");
     return 2;
 }
@@ -85,6 +122,8 @@ int main(int argc, char** argv) {
     const Refusal* refusal = nullptr;
     std::string portFile;
     const Misbehaviour* misbehaviour = nullptr;
+    std::string caFile, caPemFile;
+    loopback::Tls tls;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -103,6 +142,18 @@ int main(int argc, char** argv) {
             if (misbehaviour == nullptr) return Usage();
         } else if (option == "--port-file") {
             portFile = value;
+        } else if (option == "--ca-der") {
+            caFile = value;
+        } else if (option == "--ca-pem") {
+            caPemFile = value;
+        } else if (option == "--certificate") {
+            const Named* row = Find(kCertificates, value);
+            if (row == nullptr) return Usage();
+            tls.certificate = static_cast<loopback::Certificate>(row->value);
+        } else if (option == "--tls-fault") {
+            const Named* row = Find(kTlsFaults, value);
+            if (row == nullptr) return Usage();
+            tls.fault = static_cast<loopback::TlsFault>(row->value);
         } else {
             return Usage();
         }
@@ -115,7 +166,8 @@ int main(int argc, char** argv) {
         // whoever follows the output.
         const weather_service::WeatherQuery query = weather_service::QueryOf(request);
         const std::string place = request.query.substr(0, request.query.find("&mode="));
-        std::printf("asked for the weather at %s (%s)\n", weather_service::AskedPlace(query).c_str(), place.c_str());
+        std::printf("asked for the weather at %s (%s)%s\n", weather_service::AskedPlace(query).c_str(), place.c_str(),
+                    request.secure ? " over TLS" : "");
         std::fflush(stdout);
         // The weather at the place asked for, as the service finds it.
         Reply reply;
@@ -130,6 +182,10 @@ int main(int argc, char** argv) {
         if (misbehaviour != nullptr) misbehaviour->apply(reply);
         return reply;
     });
+    server.UseTls(tls);
+    // The CA first: whoever waits for the port file may trust it then.
+    if (!caFile.empty()) std::ofstream(caFile, std::ios::binary) << loopback::TestCaDer();
+    if (!caPemFile.empty()) std::ofstream(caPemFile, std::ios::binary) << loopback::TestCaPem();
     if (!portFile.empty()) std::ofstream(portFile) << server.Port() << "\n";
     std::printf("weather service at %s\n", server.ProxyUrl().c_str());
     std::fflush(stdout);

@@ -9,10 +9,14 @@
 #include <curl/curl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -125,6 +129,11 @@ struct Transfer {
     CURLcode result = CURLE_OK;
     // Ended by a close of the handle its call was made on.
     bool cancelled = false;
+    // The first problem OpenSSL found with the server's chain (X509_V_ERR_),
+    // 0 when none: what tells the certificate failures apart.
+    long certificateError = 0;
+    // The test CA trusted beside the system's store, as it was at the start.
+    std::shared_ptr<const std::string> testCa;
 };
 
 // A request handle: the multi handle its transfers run on, and the transfer
@@ -140,6 +149,10 @@ struct Request : Handle {
     std::unique_ptr<Transfer> transfer;
     Session* parent = nullptr;  // until either is closed
 };
+
+// The test CA a host hands over (SkyloomWinInetTrustTestCa), PEM; null for none.
+std::mutex testCaMutex;
+std::shared_ptr<const std::string> testCa;
 
 // Set by a host that wants Wine's WinInet, which applies no time-out and
 // lets a call go on when its handle is closed from another thread.
@@ -261,6 +274,18 @@ uint64_t SocketBytesReceived(curl_socket_t socket) {
     return info.tcpi_bytes_received;
 }
 
+// Bytes that reached the socket since last looked at are progress, at this
+// tick. Looked at before every wait, too: bytes curl took in the round just
+// driven (a TLS session ticket, read with the first wait for the answer)
+// came before the wait, whatever tick a host has moved to by its end.
+void NoteSocketProgress(Transfer* transfer) {
+    uint64_t received = SocketBytesReceived(transfer->socket);
+    if (received == transfer->bytesReceived) return;
+    transfer->bytesReceived = received;
+    transfer->progressed = true;
+    transfer->eventTick = GetTickCount();
+}
+
 // One round of the transfer: does what can be done now, then waits for the
 // socket or curl's own timers unless the caller already has what it waits for.
 void Drive(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
@@ -273,6 +298,7 @@ void Drive(Transfer* transfer, bool (*satisfied)(const Transfer*)) {
         transfer->result = message->data.result;
     }
     if (transfer->done || satisfied(transfer)) return;
+    NoteSocketProgress(transfer);
     // The bound only makes curl look again; curl's own timers come first.
     // Time-outs are counted on GetTickCount, which a host may drive as
     // virtual time, so a waiting transfer looks at it often.
@@ -291,10 +317,43 @@ bool EndedWell(const Transfer* transfer) {
     return transfer->result == CURLE_OK || (transfer->result == CURLE_PARTIAL_FILE && transfer->headersDone);
 }
 
+// What WinInet says of a server's certificate that OpenSSL refused (or, with
+// no problem in the chain, that curl refused for its name), as Wine's
+// WinInet says it (measured under Wine 8.0: docs/wininet-standin.md).
+DWORD CertificateErrorOf(long problem) {
+    switch (problem) {
+        case X509_V_OK:
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+            return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+        // A chain that ends in a root nobody trusts.
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+            return ERROR_INTERNET_INVALID_CA;
+        // A certificate whose issuer is nowhere: sent alone, not trusted.
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return ERROR_INTERNET_SEC_CERT_REV_FAILED;
+        default:
+            return ERROR_INTERNET_SEC_INVALID_CERT;
+    }
+}
+
 // What WinInet says, through GetLastError, of a transfer that did not end well.
 DWORD ErrorOf(const Transfer* transfer) {
     if (transfer->cancelled) return ERROR_INTERNET_OPERATION_CANCELLED;
     switch (transfer->result) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return CertificateErrorOf(transfer->certificateError);
+        // No TLS could be set up: a server that does not speak it, a
+        // handshake broken off or refused.
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+            return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
         case CURLE_OPERATION_TIMEDOUT:
             return ERROR_INTERNET_TIMEOUT;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -302,9 +361,11 @@ DWORD ErrorOf(const Transfer* transfer) {
             return ERROR_INTERNET_NAME_NOT_RESOLVED;
         case CURLE_COULDNT_CONNECT:
             return ERROR_INTERNET_CANNOT_CONNECT;
+        // Wine's says 12030 for a reset inside TLS (measured, Wine 8.0).
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-            return ERROR_INTERNET_CONNECTION_RESET;
+            return strncasecmp(transfer->url.c_str(), "https:", 6) == 0 ? ERROR_INTERNET_CONNECTION_ABORTED
+                                                                        : ERROR_INTERNET_CONNECTION_RESET;
         case CURLE_GOT_NOTHING:
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_PARTIAL_FILE:
@@ -361,12 +422,7 @@ void Await(Transfer* transfer, bool (*satisfied)(const Transfer*), const Handle*
         }
         transfer->progressed = false;
         Drive(transfer, satisfied);
-        uint64_t received = SocketBytesReceived(transfer->socket);
-        if (received != transfer->bytesReceived) {
-            transfer->bytesReceived = received;
-            transfer->progressed = true;
-            transfer->eventTick = GetTickCount();
-        }
+        NoteSocketProgress(transfer);
         DWORD stage = CurrentLimit(transfer);
         if (transfer->progressed || stage != limit) {
             since = transfer->eventTick;
@@ -388,6 +444,42 @@ std::string EscapeSpaces(const char* url) {
             escaped += *c;
     }
     return escaped;
+}
+
+// Where the verify callback finds its transfer, on the connection's context.
+int TransferIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Keeps OpenSSL's verdict on each certificate and notes the first problem.
+int OnVerify(int preverified, X509_STORE_CTX* store) {
+    if (preverified) return preverified;
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* transfer =
+        ssl != nullptr ? static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex())) : nullptr;
+    if (transfer != nullptr && transfer->certificateError == 0)
+        transfer->certificateError = X509_STORE_CTX_get_error(store);
+    return preverified;
+}
+
+// Each connection's TLS set-up, after curl has loaded the system's store:
+// the test CA beside it, and the verify callback that tells problems apart.
+CURLcode OnSslContext(CURL*, void* context, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(ssl, TransferIndex(), transfer);
+    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, OnVerify);
+    if (transfer->testCa == nullptr) return CURLE_OK;
+    BIO* pem = BIO_new_mem_buf(transfer->testCa->data(), static_cast<int>(transfer->testCa->size()));
+    if (pem == nullptr) return CURLE_OUT_OF_MEMORY;
+    X509_STORE* store = SSL_CTX_get_cert_store(ssl);
+    while (X509* certificate = PEM_read_bio_X509(pem, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+    }
+    BIO_free(pem);
+    return CURLE_OK;
 }
 
 int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
@@ -429,8 +521,23 @@ bool Start(Transfer* transfer, const Session* session) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer) == CURLE_OK;
-    // The proxy comes from http_proxy and no_proxy, which curl reads itself
-    // when CURLOPT_PROXY is left alone: that is what PRECONFIG means here.
+    // The proxy is http_proxy's for both schemes, as Wine's WinInet takes it
+    // for the preconfigured access type (curl would read https_proxy for an
+    // https URL; "" is none); no_proxy curl still reads itself.
+    const char* proxy = std::getenv("http_proxy");
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROXY, proxy != nullptr ? proxy : "") == CURLE_OK;
+    // Certificates are checked against the system's store and, when a host
+    // handed one over, the test CA. curl keeps the store it read for the
+    // request's multi handle, so a redirect's new connection does not read
+    // the system's store again.
+    {
+        std::lock_guard<std::mutex> lock(testCaMutex);
+        transfer->testCa = testCa;
+    }
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer) == CURLE_OK;
     if (!ok || curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) return false;
     transfer->added = true;
     return true;
@@ -643,3 +750,8 @@ extern "C" BOOL InternetCloseHandle(HINTERNET handle) {
 }
 
 extern "C" void SkyloomWinInetActAsUnderWine(bool asWine) { asUnderWine.store(asWine); }
+
+extern "C" void SkyloomWinInetTrustTestCa(const char* pem) {
+    std::lock_guard<std::mutex> lock(testCaMutex);
+    testCa = pem != nullptr && *pem != '\0' ? std::make_shared<const std::string>(pem) : nullptr;
+}

@@ -24,3 +24,9 @@ extern "C" SKYLOOM_WININET_API int SkyloomWinInetPendingDownloads(uint16_t* stal
 // its handle (the handle is freed when the call leaves). false goes back to
 // what Windows documents.
 extern "C" SKYLOOM_WININET_API void SkyloomWinInetActAsUnderWine(bool asWine);
+
+// Linux only, never in the Windows build: trusts, besides the system's
+// store, the CA certificates in pem (a test's own CA) for the requests opened
+// from now on, as a test under Wine adds its CA to the prefix's Root store.
+// Null or empty: the system's store alone again.
+extern "C" SKYLOOM_WININET_API void SkyloomWinInetTrustTestCa(const char* pem);

@@ -87,6 +87,17 @@
     X(kWhyBrokeOff, "the connection broke off")                                                                      \
     X(kWhyNotHttp, "the answer was not HTTP")                                                                        \
     X(kWhyRedirectLoop, "the answer sent it on too many times")                                                      \
+    /* The secure connection's failures: a certificate this computer does not trust, or no TLS at all. */          \
+    X(kWhyUntrustedCertificate, "the service's certificate is not one this computer trusts: a proxy or security "    \
+                                "software that inspects connections is the usual cause")                            \
+    X(kWhyCertificateName, "the certificate that answered is for another name than the service's: something on "    \
+                           "the network answered in its place")                                                      \
+    X(kWhyCertificateDate, "the service's certificate is out of date by this computer's clock: the computer's "     \
+                           "date or time is the usual cause")                                                        \
+    X(kWhyCertificateInvalid, "the service's certificate is invalid: something on the network answered in its "     \
+                              "place")                                                                               \
+    X(kWhyNoSecureChannel, "no secure connection could be set up: something on the network does not let HTTPS "     \
+                           "through")                                                                                \
     X(kWhyNoMemory, "there was no memory for the reply")                                                             \
     X(kWhyTooLong, "the reply was over ")                                                                            \
     X(kWhyTooLongEnd, " bytes, which is no reply of the weather service (a public network's login page, for "       \

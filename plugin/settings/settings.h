@@ -101,7 +101,9 @@ struct Seconds {
     /* Whether a snowfall is set as XMAS, the one weather with snow lying on the ground. */                    \
     X(SNOW_ON_GROUND,           snowOnGround,         Switch,  1,   0, kSnowFalls, kSnowLies)                 \
     /* Whether a story mission keeps its own weather and time while it runs. */                                \
-    X(PAUSE_IN_MISSIONS,        pauseInMissions,      Switch,  1,   0, kMissionsFollow, kMissionsKeepTheirs)
+    X(PAUSE_IN_MISSIONS,        pauseInMissions,      Switch,  1,   0, kMissionsFollow, kMissionsKeepTheirs)  \
+    /* Whether the request goes over plain HTTP, for a network that cannot do HTTPS. */                        \
+    X(PLAIN_HTTP,               plainHttp,            Switch,  1,   0, kOverHttps, kOverPlainHttp)
 // clang-format on
 
 // The settings as read, a field a row. Its owner fills it with one of the

@@ -30,6 +30,18 @@ std::string DownloadFailureWords(const DownloadFailure& failure) {
             return message::kWhyNotHttp;
         case ERROR_HTTP_REDIRECT_FAILED:
             return message::kWhyRedirectLoop;
+        // Wine says 12057 where the server sent its certificate alone.
+        case ERROR_INTERNET_INVALID_CA:
+        case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+            return message::kWhyUntrustedCertificate;
+        case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+            return message::kWhyCertificateName;
+        case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+            return message::kWhyCertificateDate;
+        case ERROR_INTERNET_SEC_INVALID_CERT:
+            return message::kWhyCertificateInvalid;
+        case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+            return message::kWhyNoSecureChannel;
     }
     const char* step = failure.step == Step::kSession ? message::kWhyStartingWinInet
                        : failure.step == Step::kOpen  ? message::kWhyOpeningRequest

@@ -9,8 +9,12 @@
 #include "settings/settings.h"
 
 namespace {
-// Plain HTTP, as the service's version 2.5 API is reached.
-constexpr char kEndpointPrefix[] = "http://api.openweathermap.org/data/2.5/weather?";
+// HTTPS, since the request carries the player's key and place; plain HTTP
+// only for a player who asks for it (PLAIN_HTTP), on a network that cannot
+// do HTTPS.
+constexpr char kSecureScheme[] = "https://";
+constexpr char kPlainScheme[] = "http://";
+constexpr char kEndpoint[] = "api.openweathermap.org/data/2.5/weather?";
 // The reply as XML, then the key.
 constexpr char kKeyPrefix[] = "&mode=xml&APPID=";
 
@@ -64,12 +68,13 @@ std::string PlaceQuery(const WeatherPlace& place) {
 
 }  // namespace
 
-std::unique_ptr<char[]> WeatherRequestUrl(const WeatherPlace& place, const char* key) {
-    auto withPlace = JoinStrings(kEndpointPrefix, PlaceQuery(place).c_str());
+std::unique_ptr<char[]> WeatherRequestUrl(const WeatherPlace& place, const char* key, bool plainHttp) {
+    auto endpoint = JoinStrings(plainHttp ? kPlainScheme : kSecureScheme, kEndpoint);
+    auto withPlace = JoinStrings(endpoint.get(), PlaceQuery(place).c_str());
     auto withFormat = JoinStrings(withPlace.get(), kKeyPrefix);
     return JoinStrings(withFormat.get(), QueryEncoded(key).get());
 }
 
 std::unique_ptr<char[]> WeatherRequestUrl(const WeatherSettingsRecord& settings) {
-    return WeatherRequestUrl(settings.location, settings.apiKey.c_str());
+    return WeatherRequestUrl(settings.location, settings.apiKey.c_str(), settings.plainHttp);
 }

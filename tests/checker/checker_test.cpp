@@ -16,8 +16,10 @@
 #include "expected_request.h"
 #include "os_control.h"
 #include "program_run.h"
+#include "service_route.h"
 #include "settings_file.h"
 #include "temp_workdir.h"
+#include "test_ca.h"
 #include "virtual_time.h"
 #include "weather_service.h"
 
@@ -43,7 +45,7 @@ protected:
     void SetUp() override {
         // The download's time-outs count on the tick, which the test moves.
         SkyloomOsSetTick(tick_);
-        SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
+        RouteThroughService(service_);
         game_ = fs::current_path() / "game";
         fs::create_directories(game_);
         Write("ScriptHookV.dll", "MZ");
@@ -128,7 +130,7 @@ TEST_F(CheckerTest, AGoodSetUpWouldSetTheWeather) {
         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in "
         "cdef); the log gets each weather fetched and set; the feed shows each weather set; the weather changes "
         "at once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls "
-        "but does not lie; story missions get the real weather too.");
+        "but does not lie; story missions get the real weather too; the requests go over HTTPS.");
     EXPECT_EQ(LineOf(report, "fetch").rfind("ok: " + ExpectedRequestUrl("London", "...cdef") + " answered in ", 0), 0u)
         << text_;
     EXPECT_EQ(LineOf(report, "reply"), "ok: condition 500 (light rain): Skyloom would set the weather to RAIN.");
@@ -212,7 +214,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: off at start (F5 switches it on); LOCATION \"London\"; API_KEY empty, so the key built into Skyloom, "
          "shared by all its players; the log gets problems only; the feed shows problems only; the weather changes at "
          "once; the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but "
-         "does not lie; story missions get the real weather too."},
+         "does not lie; story missions get the real weather too; the requests go over HTTPS."},
         {"a short key, requests logged, a place with spaces",
          [](SettingsFile& s) {
              s.apiKey = " abc ";
@@ -223,7 +225,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "characters), with spaces or line breaks around it, which go to the service as they are; the log gets "
          "each weather fetched and set, and the request and every reply; the feed shows each weather set; the "
          "weather changes at once; the game's clock is left alone; the wind and the rain's strength are the game's "
-         "own; snow falls but does not lie; story missions get the real weather too."},
+         "own; snow falls but does not lie; story missions get the real weather too; the requests go over HTTPS."},
         {"a transition and the place's clock",
          [](SettingsFile& s) {
              s.transitionSeconds = "45";
@@ -232,7 +234,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; each change of weather takes "
          "45 s; the game's clock shows the place's time; the wind and the rain's strength are the game's own; snow "
-         "falls but does not lie; story missions get the real weather too."},
+         "falls but does not lie; story missions get the real weather too; the requests go over HTTPS."},
         {"the wind and the rain followed, snow on the ground",
          [](SettingsFile& s) {
              s.followWindAndRain = "1";
@@ -241,7 +243,13 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
          "the game's clock is left alone; the wind and the rain's strength follow what was measured; snow lies on "
-         "the ground when it snows (XMAS); story missions get the real weather too."},
+         "the ground when it snows (XMAS); story missions get the real weather too; the requests go over HTTPS."},
+        {"plain HTTP", [](SettingsFile& s) { s.plainHttp = "1"; },
+         "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
+         "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
+         "the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but does "
+         "not lie; story missions get the real weather too; the requests go over plain HTTP, where anyone on the "
+         "network can read your key and place."},
         {"a file from before the optional elements",
          [](SettingsFile& s) {
              s.Without("TRANSITION_SECONDS")
@@ -252,7 +260,7 @@ TEST_F(CheckerTest, SettingsAreToldInWords) {
          "ok: on at start (Ctrl+W switches it off and on); LOCATION \"London\"; your own API key (ending in cdef); "
          "the log gets each weather fetched and set; the feed shows each weather set; the weather changes at once; "
          "the game's clock is left alone; the wind and the rain's strength are the game's own; snow falls but does "
-         "not lie; story missions get the real weather too."},
+         "not lie; story missions get the real weather too; the requests go over HTTPS."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -505,6 +513,47 @@ TEST_F(CheckerTest, AFetchTrickledAByteEvery25SecondsIsGivenUpAtTwoMinutes) {
                   std::string("Skyloom would not set the weather: no reply from the weather service (") + why + ").");
         EXPECT_EQ(report.exitStatus, 1);
     }
+}
+
+// Each certificate the service's TLS could present, as skyloom-check words
+// it: a failed fetch, and the request (with the key) never sent.
+TEST_F(CheckerTest, EachCertificateProblemIsExplained) {
+    const std::string untrusted =
+        "the service's certificate is not one this computer trusts: a proxy or security software that inspects "
+        "connections is the usual cause";
+    struct Row {
+        const char* name;
+        loopback::Certificate certificate;
+        bool trusted;  // the test CA handed to WinInet
+        std::string why;
+    } rows[] = {
+        {"the test CA not trusted", loopback::Certificate::kTrusted, false, untrusted},
+        {"a CA nobody trusts, its leaf alone", loopback::Certificate::kUntrustedLeafAlone, true, untrusted},
+        {"a CA nobody trusts, with its chain", loopback::Certificate::kUntrustedWithChain, true, untrusted},
+        {"another name", loopback::Certificate::kOtherName, true,
+         "the certificate that answered is for another name than the service's: something on the network answered "
+         "in its place"},
+        {"out of date", loopback::Certificate::kExpired, true,
+         "the service's certificate is out of date by this computer's clock: the computer's date or time is the "
+         "usual cause"},
+        {"for client authentication only", loopback::Certificate::kClientOnly, true,
+         "the service's certificate is invalid: something on the network answered in its place"},
+        {"no TLS at all", loopback::Certificate::kPlain, true,
+         "no secure connection could be set up: something on the network does not let HTTPS through"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        service_.UseTls({row.certificate});
+        SkyloomWinInetTrustTestCa(row.trusted ? loopback::TestCaPem().c_str() : nullptr);
+        check::Report report = Check();
+        EXPECT_EQ(report.exitStatus, 1);
+        const std::string fetch = LineOf(report, "fetch");
+        EXPECT_NE(fetch.find(": " + row.why + ". Skyloom writes why in Skyloom.log"), std::string::npos) << fetch;
+        EXPECT_EQ(report.summary,
+                  "Skyloom would not set the weather: no reply from the weather service (" + row.why + ").");
+    }
+    EXPECT_EQ(Requests(), 0) << "a request went out over a connection that was not right";
+    EXPECT_EQ(service_.Tunnels().size(), std::size(rows));
 }
 
 TEST_F(CheckerTest, ASettingsFileThePlugInCannotUseIsQuotedAndNothingIsFetched) {

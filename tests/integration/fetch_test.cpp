@@ -16,7 +16,8 @@ TEST_F(FetchTest, TheGameFollowsTheServiceWithMessagesAsConfigured) {
     ASSERT_EQ(Requests(), 1);
     auto requests = service_.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, kUrl);
+    EXPECT_EQ(requests[0].url, kUrl);
+    EXPECT_TRUE(requests[0].secure);
     EXPECT_EQ(requests[0].userAgent, "VORTEL Downloader");
     EXPECT_TRUE(hook::GetWorld().persistentWeather.empty()) << "applied on the next pass, not in the fetch's own";
 
@@ -91,6 +92,44 @@ TEST_F(FetchTest, TheWindTheRainAndSnowOnTheGroundFollowTheSettings) {
         Unload();
         ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
     }
+}
+
+// The request goes out as HTTPS: what crossed the loopback holds the tunnel's
+// CONNECT to the service's host and then only TLS, never the key or the
+// place, which the service read inside the tunnel.
+TEST_F(FetchTest, TheKeyAndThePlaceNeverCrossTheWireInClear) {
+    settings_.location = "Reykjavik";
+    service_.RecordWire();
+    Answer(500);
+    Start(100000);
+    Pass(now_ + 16);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+    auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].secure);
+    EXPECT_EQ(requests[0].url, ExpectedRequestUrl("Reykjavik"));
+    const std::string wire = service_.Wire();
+    EXPECT_EQ(wire.rfind("CONNECT api.openweathermap.org:443 HTTP/1.1\r\n", 0), 0u) << wire.substr(0, 80);
+    for (const char* secret : {kTestApiKey, "Reykjavik", "APPID", "/data/2.5/weather"})
+        EXPECT_EQ(wire.find(secret), std::string::npos) << secret << " crossed the loopback in clear";
+    EXPECT_EQ(wire.find("<current>"), std::string::npos) << "the reply crossed in clear";
+}
+
+// PLAIN_HTTP 1 sends the request over plain HTTP, as before HTTPS: no
+// tunnel, the request line in clear.
+TEST_F(FetchTest, WithPlainHttpTheRequestGoesInClear) {
+    settings_.plainHttp = "1";
+    service_.RecordWire();
+    Answer(500);
+    Start(100000);
+    Pass(now_ + 16);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+    auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].secure);
+    EXPECT_EQ(requests[0].url, ExpectedRequestAsking("q=London", kTestApiKey, true));
+    EXPECT_TRUE(service_.Tunnels().empty());
+    EXPECT_NE(service_.Wire().find(kTestApiKey), std::string::npos) << "the key is in clear, as PLAIN_HTTP warns";
 }
 
 // A place as the player wrote it in Skyloom.xml (UTF-8) reaches the service

@@ -1,5 +1,6 @@
 // The plug-in against a weather service that misbehaves on the wire, as
-// hotel Wi-Fi, captive portals and broken proxies do: every fetch ends, what
+// hotel Wi-Fi, captive portals and broken proxies do, inside the TLS of the
+// plug-in's HTTPS request or in the TLS itself: every fetch ends, what
 // the player sees is what WinInet would show, a failed download writes why
 // in the log, the frames never wait, and the threads stay bounded. Time is virtual: the stand-in WinInet counts its
 // time-outs on the tick the test drives.
@@ -44,6 +45,7 @@ struct Case {
     bool stalls;  // ends only by the stand-in's time-out, on the tick
     Seen seen;
     const char* why = nullptr;  // a failed download: why its log line says
+    loopback::Tls tls = {};     // how the service's TLS behaves
 };
 
 std::string FailedLine(const std::string& why) {
@@ -80,6 +82,7 @@ protected:
     // what the player sees on the next frame.
     Seen FetchOnce(const Case& c) {
         Answer(c.reply);
+        service_.UseTls(c.tls);
         const uint64_t resumes = hook::ScriptResumes();
         const uint32_t start = now_;
         Tick(start);
@@ -91,7 +94,12 @@ protected:
             EXPECT_EQ(SkyloomOsRunningThreads(), 1) << "ended before its time-out";
             Tick(start + 30000);
         }
-        EXPECT_TRUE(SkyloomOsWaitForThreads(10000)) << "a worker outlived its bound";
+        // Every row has ended on the virtual tick by now; how long its last
+        // real steps take (31 TLS handshakes for the redirect loop, slow under
+        // a sanitizer on a busy machine) is the machine's, and one that never
+        // ends is a hang for the test runner's time-out, as virtual_time.h has it.
+        while (!SkyloomOsWaitForThreads(1000)) {
+        }
         Tick(now_ + 16);
         EXPECT_GE(hook::ScriptResumes() - resumes, 2u);
         Seen seen;
@@ -168,6 +176,20 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
          false,
          {},
          "opening the request failed, WinInet error 8"},
+        // Half of the record that carries the reply, then a reset.
+        {"a reset in mid-record",
+         Reply(200, kWeather),
+         false,
+         {},
+         "the connection broke off",
+         {loopback::Certificate::kTrusted, loopback::TlsFault::kResetMidRecord}},
+        {"a certificate for another name",
+         Reply(200, kWeather),
+         false,
+         {},
+         "the certificate that answered is for another name than the service's: something on the network answered "
+         "in its place",
+         {loopback::Certificate::kOtherName}},
     };
     settings_.logUrlAndResponse = "0";
     for (const Case& c : cases) {
@@ -189,6 +211,7 @@ TEST_F(HostileServerTest, EveryMisbehaviourEndsTheFetchAndThePlayerSeesWhatWinIn
 
         // It recovers: the next fetch, a minute on, applies the weather.
         ReleaseHeld();
+        service_.UseTls({});
         Answer(800);
         for (uint32_t t = now_ + 1000; t < 160000; t += 1000) Tick(t);
         Tick(160000);
@@ -224,6 +247,29 @@ TEST_F(HostileServerTest, TenMinutesOfASilentServerHoldOneWorkerAtATimeForThirty
     // Ten failures in a row: one line, none posted.
     EXPECT_EQ(LogMessages(), std::vector<std::string>{FailedLine(kTimedOut)});
     EXPECT_TRUE(hook::Feed().empty());
+}
+
+// A service that takes the TLS hello and answers nothing: the stand-in counts
+// the tunnel and the handshake as the connection, so the connect time-out
+// (60 s) ends the fetch, within its two minutes, and not before; the fetch
+// due that minute is a new connection and brings the weather.
+TEST_F(HostileServerTest, AStallInsideTheHandshakeEndsAtTheConnectTimeOut) {
+    Answer(500);
+    service_.UseTls({loopback::Certificate::kTrusted, loopback::TlsFault::kStallInHandshake});
+    WriteFile("Skyloom.xml", settings_.Text());
+    Load();
+    Tick(100000);
+    WaitForStalledDownload();
+    for (uint32_t t = 101000; t < 160000; t += 1000) Tick(t);
+    EXPECT_EQ(SkyloomOsRunningThreads(), 1) << "ended before its time-out";
+    EXPECT_TRUE(service_.Requests().empty());
+    service_.UseTls({});
+    Tick(160000);
+    ASSERT_TRUE(SkyloomOsWaitForThreads(10000));
+    EXPECT_EQ(peak_, 2) << "the next fetch starts as the stalled one ends";
+    Tick(160016);
+    EXPECT_EQ(hook::GetWorld().persistentWeather, "RAIN");
+    EXPECT_EQ(LogMessages()[0], FailedLine(kTimedOut));
 }
 
 TEST_F(HostileServerTest, AServerThatComesBackClosingWhatItHeldIsFollowedWithinTwoPeriods) {

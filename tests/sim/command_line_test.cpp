@@ -16,6 +16,8 @@
 #include "json_value.h"
 #include "program_run.h"
 #include "temp_workdir.h"
+#include "test_ca.h"
+#include "weather_service.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ TEST_F(CommandLineTest, AFetchFromTheEmbeddedServiceIsAppliedOnTheFiber) {
 
     // The player's view on the console.
     for (const char* line :
-         {"weather  CLEAR (the game's own)", "service  \"London\": condition 800", "weather  EXTRASUNNY",
+         {"weather  CLEAR (the game's own)", "service  \"London\" over HTTPS: condition 800", "weather  EXTRASUNNY",
           "feed     Set weather to EXTRASUNNY", "log      ---------------------------------"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_NE(run.output.find(": Set weather to EXTRASUNNY\n"), std::string::npos) << "the log line";
@@ -284,7 +286,7 @@ TEST_F(CommandLineTest, TheSameOptionsPlayTheSameGame) {
     EXPECT_TRUE(firstLog == secondLog) << "the logs differ:\n" << firstLog << "\n" << secondLog;
     // The calendar is the game's: it starts where asked and moves on with
     // game time, over midnight into the new year.
-    EXPECT_NE(firstLog.find("12-31-2031 11:59:00: http://api.openweathermap.org/"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("12-31-2031 11:59:00: https://api.openweathermap.org/"), std::string::npos) << firstLog;
     EXPECT_NE(firstLog.find("01-01-2032 12:00:10: Successfully retrieved"), std::string::npos) << firstLog;
 }
 
@@ -327,6 +329,34 @@ TEST_F(CommandLineTest, TheServicesRefusalsReachThePlayer) {
         EXPECT_TRUE(feed[0]["flag"].boolean);
         EXPECT_EQ(Events(run, "weather").size(), 1u) << "the game keeps its own weather";
     }
+}
+
+// A weather service elsewhere, at a proxy URL, serving HTTPS with a test CA:
+// the plug-in trusts it only when --trust-ca hands the CA over.
+TEST_F(CommandLineTest, AServiceAtAProxyUrlIsTrustedWithItsCa) {
+    GameFolder();
+    loopback::Server service([](const loopback::Request&) { return weather_service::WeatherReply(500); });
+    TempWorkingDirectory::Write("ca.pem", loopback::TestCaPem());
+    const std::vector<std::string> args = {"--dir", "game", "--seconds", "1", "--weather-service", service.ProxyUrl()};
+    SimRun untrusted = Run(args);
+    ASSERT_EQ(untrusted.exitCode, 0) << untrusted.output << untrusted.errors;
+    EXPECT_NE(untrusted.output.find("the service's certificate is not one this computer trusts"), std::string::npos)
+        << untrusted.output;
+    EXPECT_TRUE(service.Requests().empty());
+
+    std::vector<std::string> trusting = args;
+    trusting.insert(trusting.end(), {"--trust-ca", "ca.pem"});
+    SimRun trusted = Run(trusting);
+    ASSERT_EQ(trusted.exitCode, 0) << trusted.output << trusted.errors;
+    EXPECT_NE(trusted.output.find("feed     Set weather to RAIN"), std::string::npos) << trusted.output;
+    ASSERT_EQ(service.Requests().size(), 1u);
+    EXPECT_TRUE(service.Requests()[0].secure);
+
+    TempWorkingDirectory::Write("ca.pem", "not a certificate");
+    SimRun broken = Run(trusting);
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.errors.find("--trust-ca ca.pem holds no certificate (PEM) to read"), std::string::npos)
+        << broken.errors;
 }
 
 TEST_F(CommandLineTest, AMistakeInTheOptionsIsNamedAndNothingRuns) {

@@ -197,6 +197,8 @@ TEST(OptionsTest, MistakesAreNamed) {
          Target::Linux,
          "--utc-offset configures the embedded weather service"},
         {{"--utc-offset", "+05:45"}, Target::Windows, "--utc-offset is not available on Windows"},
+        {{"--trust-ca", "ca.pem"}, Target::Linux, "--trust-ca is for a weather service at a proxy URL"},
+        {{"--trust-ca", "ca.pem"}, Target::Windows, "--trust-ca is not available on Windows"},
         {{"--sample-setting", "SYNC_CLOCK"}, Target::Linux, "--sample-setting wants an element and its value"},
         {{"--sample-setting", "sync_clock=1"}, Target::Linux, "--sample-setting wants"},
     };
@@ -226,9 +228,13 @@ TEST(OptionsTest, HelpListsWhatEachBuildTakesAndNothingItRefuses) {
                                                  "--realtime",
                                                  "--weather-service live",
                                                  "--help"};
-    const std::vector<std::string> linuxOnly = {
-        "--start-tick 1", "--start-time 2026-06-21T12:00:00", "--key 1:0x57:down",
-        "--demo-toggles", "--unknown-location Atlantis",      "--utc-offset +05:45"};
+    const std::vector<std::string> linuxOnly = {"--start-tick 1",
+                                                "--start-time 2026-06-21T12:00:00",
+                                                "--key 1:0x57:down",
+                                                "--demo-toggles",
+                                                "--unknown-location Atlantis",
+                                                "--utc-offset +05:45",
+                                                "--trust-ca ca.pem --weather-service http://127.0.0.1:9"};
     for (Target target : {Target::Linux, Target::Windows}) {
         const std::string usage = sim::Usage(target);
         for (const auto* options : {&everywhere, &linuxOnly}) {

@@ -29,6 +29,7 @@ refused "--start-time is not available on Windows" --start-time 2026-06-21T12:00
 refused "--utc-offset is not available on Windows" --utc-offset +05:45
 
 start_weather_service "$service" --code 500 --utc-offset 20700
+trust_service_ca "$wine_run"
 
 status=0
 # The place's time before and after the run: the clock shows one of them.
@@ -47,4 +48,5 @@ grep -qF '"name":"set weather over time","args":["RAIN",30],"fiber":true' trace.
 grep -qF '"name":"pause clock","args":[true],"fiber":true' trace.jsonl || { echo "the clock was not paused" >&2; exit 1; }
 grep -qE "^ +0:0[0-3]\.[0-9]{3}  clock    ($before|$after), paused$" view.txt ||
   { echo "the clock does not show the place's time, $before or $after" >&2; exit 1; }
+grep -qF "over TLS" service.out || { echo "the request did not come over HTTPS" >&2; exit 1; }
 echo "skyloom-sim under Wine passed"

@@ -9,9 +9,11 @@
 inline constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef";
 
 // The request whose parameters ask for the place so: q=NAME, lat=LAT&lon=LON
-// or id=NUMBER, and what the player added.
-inline std::string ExpectedRequestAsking(const std::string& place, const std::string& key = kTestApiKey) {
-    return "http://api.openweathermap.org/data/2.5/weather?" + place + "&mode=xml&APPID=" + key;
+// or id=NUMBER, and what the player added; over HTTPS unless plainHttp.
+inline std::string ExpectedRequestAsking(const std::string& place, const std::string& key = kTestApiKey,
+                                         bool plainHttp = false) {
+    return std::string(plainHttp ? "http" : "https") + "://api.openweathermap.org/data/2.5/weather?" + place +
+           "&mode=xml&APPID=" + key;
 }
 
 // The request for a place's name.

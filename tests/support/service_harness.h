@@ -1,6 +1,6 @@
 // The plug-in in the simulated game with a local weather service behind
 // http_proxy: the request URL stays the real service's, as on a player's
-// machine behind a proxy. Replies can be set and held per test.
+// machine behind a proxy, and its TLS is trusted. Replies can be set and held per test.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "expected_request.h"
 #include "plugin_harness.h"
+#include "service_route.h"
 #include "settings_file.h"
 #include "virtual_time.h"
 #include "weather_service.h"
@@ -21,7 +22,7 @@ class ServicePluginTest : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        SkyloomOsRouteHttpThrough(service_.ProxyUrl().c_str());
+        RouteThroughService(service_);
         settings_.apiKey = kTestApiKey;
         settings_.logUrlAndResponse = "1";
     }

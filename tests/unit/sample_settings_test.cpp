@@ -36,7 +36,8 @@ TEST_F(SampleSettingsTest, LoadsAsItsCommentsSay) {
     EXPECT_TRUE(settings.followWindAndRain);
     EXPECT_TRUE(settings.snowOnGround);
     EXPECT_TRUE(settings.pauseInMissions);
-    // "057 is 47, the 7 key, not W; 017 is 15, not Ctrl's 17".
+    EXPECT_FALSE(settings.plainHttp);
+    // "057 is 47 (0x2F), which is no letter or digit key at all, not W; 017 is 15, not Ctrl's 17".
     const std::pair<const char*, int32_t> numbers[] = {{"87", 87}, {"0x57", 87}, {"057", 47}, {"017", 15}};
     for (const auto& [text, value] : numbers) {
         SCOPED_TRACE(text);

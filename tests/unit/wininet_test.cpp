@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os_control.h"
+#include "test_ca.h"
 #include "virtual_time.h"
 #include "weather_service.h"
 #include "win_api.h"
@@ -120,6 +121,7 @@ protected:
     // No proxy from the machine's environment unless a test sets one.
     ScopedEnv httpProxy_{"http_proxy", nullptr}, allProxy_{"all_proxy", nullptr}, allProxyUpper_{"ALL_PROXY", nullptr};
     ScopedEnv noProxy_{"no_proxy", nullptr}, noProxyUpper_{"NO_PROXY", nullptr};
+    ScopedEnv httpsProxy_{"https_proxy", nullptr}, httpsProxyUpper_{"HTTPS_PROXY", nullptr};
     HINTERNET session_ = nullptr;
     std::unique_ptr<Server> server_;
     std::atomic<int> limit_{0};
@@ -210,6 +212,77 @@ TEST_F(WinInetTest, PreconfiguredProxyFromHttpProxyGetsTheAbsoluteUrlAndAgent) {
         EXPECT_EQ(query.mode, "xml");
         EXPECT_EQ(query.appId, "0123abcd");
     }
+}
+
+// As Wine's WinInet: http_proxy is the proxy for https:// too, through a
+// CONNECT tunnel; https_proxy is nothing to it.
+TEST_F(WinInetTest, HttpsGoesThroughTheHttpProxyInATunnel) {
+    const std::string xml = weather_service::CurrentWeatherXml(500);
+    Serve([xml](const Request&) { return Body(xml); });
+    SkyloomWinInetTrustTestCa(loopback::TestCaPem().c_str());
+    const std::string url = "https://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=0123abcd";
+    {
+        ScopedEnv httpsProxy("https_proxy", server_->ProxyUrl().c_str());
+        SetLastError(0);
+        EXPECT_EQ(Open(url), nullptr) << "went through https_proxy";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_NAME_NOT_RESOLVED));
+    }
+    ScopedEnv httpProxy("http_proxy", server_->ProxyUrl().c_str());
+    ScopedEnv httpsProxy("https_proxy", "http://127.0.0.1:9");
+    EXPECT_EQ(Fetch(url).body, xml);
+    EXPECT_EQ(server_->Tunnels(), std::vector<std::string>{"api.openweathermap.org:443"});
+    auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].secure);
+    EXPECT_EQ(requests[0].url, url);
+    EXPECT_EQ(requests[0].host, "api.openweathermap.org");
+    EXPECT_EQ(requests[0].userAgent, kAgent);
+    SkyloomWinInetTrustTestCa(nullptr);
+}
+
+// What WinInet says of each certificate the server could present, as Wine's
+// says it (measured: docs/wininet-standin.md); none lets the request out. And
+// of a reset inside TLS, as Wine says it.
+TEST_F(WinInetTest, EachCertificateProblemFailsTheOpenWithWinInetsError) {
+    using loopback::Certificate;
+    Serve([](const Request&) { return Body("weather"); });
+    ScopedEnv httpProxy("http_proxy", server_->ProxyUrl().c_str());
+    struct Row {
+        const char* name;
+        Certificate certificate;
+        bool trusted;  // the test CA handed over
+        DWORD error;   // 0: the body comes
+        loopback::TlsFault fault = loopback::TlsFault::kNone;
+    } rows[] = {
+        {"signed by the test CA, trusted", Certificate::kTrusted, true, 0},
+        {"signed by the test CA, not trusted", Certificate::kTrusted, false, ERROR_INTERNET_SEC_CERT_REV_FAILED},
+        {"another CA, the leaf alone", Certificate::kUntrustedLeafAlone, true, ERROR_INTERNET_SEC_CERT_REV_FAILED},
+        {"another CA, with its chain", Certificate::kUntrustedWithChain, true, ERROR_INTERNET_INVALID_CA},
+        {"another name", Certificate::kOtherName, true, ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        {"out of date", Certificate::kExpired, true, ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"for client authentication only", Certificate::kClientOnly, true, ERROR_INTERNET_SEC_INVALID_CERT},
+        {"plain HTTP where TLS was expected", Certificate::kPlain, true, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        // The request is sent; half of the record of the reply comes back.
+        {"a reset in mid-record", Certificate::kTrusted, true, ERROR_INTERNET_CONNECTION_ABORTED,
+         loopback::TlsFault::kResetMidRecord},
+    };
+    const std::string url = "https://api.openweathermap.org/data/2.5/weather?q=London";
+    size_t answered = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server_->UseTls({row.certificate, row.fault});
+        SkyloomWinInetTrustTestCa(row.trusted ? loopback::TestCaPem().c_str() : nullptr);
+        if (row.error == 0 || row.fault != loopback::TlsFault::kNone) ++answered;
+        if (row.error == 0) {
+            EXPECT_EQ(Fetch(url).body, "weather");
+        } else {
+            SetLastError(0);
+            EXPECT_EQ(Open(url), nullptr);
+            EXPECT_EQ(GetLastError(), row.error);
+        }
+        EXPECT_EQ(server_->Requests().size(), answered) << "a request went out over a connection that was not right";
+    }
+    SkyloomWinInetTrustTestCa(nullptr);
 }
 
 TEST_F(WinInetTest, RequestCarriesNoHeadersOfItsOwnBeyondTheAgent) {

@@ -9,7 +9,10 @@
 # LOCATION beyond ASCII, which must reach the service as written),
 # coordinates and city-id (LOCATION's other forms, asked for as such, and
 # the place found shown), far-north (a latitude beyond 90, refused before
-# any request).
+# any request); and the certificate table, each row what Wine's WinInet
+# makes of the service's TLS: not-trusted (the test CA not in the prefix),
+# untrusted-alone, untrusted-chain, other-name, expired, client-only, plain
+# (skyloom-weather-service --certificate), reset-mid-record (--tls-fault).
 set -euo pipefail
 wine_run=$1 check=$2 plugin=$3 service=$4 case=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,8 +34,13 @@ cp "$here/Skyloom.xml" "$check" "$plugin" game/
 case $case in
   rain | two-copies | place | coordinates | city-id | far-north) start_weather_service "$service" --code 500 ;;
   refusal) start_weather_service "$service" --refuse invalid-key ;;
+  not-trusted) start_weather_service "$service" --code 500 ;;
+  untrusted-alone | untrusted-chain | other-name | expired | client-only | plain)
+    start_weather_service "$service" --code 500 --certificate "$case" ;;
+  reset-mid-record) start_weather_service "$service" --code 500 --tls-fault "$case" ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+[ "$case" = not-trusted ] || trust_service_ca "$wine_run"
 export http_proxy="$service_url"
 
 # No folder given: it checks the folder it was copied into. No input: it
@@ -41,10 +49,44 @@ status=0
 "$wine_run" game/skyloom-check.exe </dev/null >check.out 2>&1 || status=$?
 tr -d '\r' <check.out | tee out.txt
 expect() { grep -qF -- "$1" out.txt || { echo "missing: $1" >&2; exit 1; }; }
+# A fetch that failed for why, and with the key never sent.
+failed_for() {
+  [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
+  expect "failed after"
+  expect ": $1. Skyloom writes why in Skyloom.log"
+  expect "Skyloom would not set the weather: no reply from the weather service ($1)."
+  ! grep -q "asked for the weather" service.out || { echo "the request went out" >&2; exit 1; }
+}
+untrusted="the service's certificate is not one this computer trusts: a proxy or security software that inspects connections is the usual cause"
 case $case in
+  # Wine says 12057 for a certificate sent alone, 12045 for one sent with
+  # its untrusted chain: the same words.
+  not-trusted | untrusted-alone | untrusted-chain) failed_for "$untrusted" ;;
+  other-name)
+    failed_for "the certificate that answered is for another name than the service's: something on the network answered in its place" ;;
+  expired)
+    failed_for "the service's certificate is out of date by this computer's clock: the computer's date or time is the usual cause" ;;
+  client-only)
+    failed_for "the service's certificate is invalid: something on the network answered in its place" ;;
+  reset-mid-record)
+    [ "$status" -eq 1 ] || { echo "exit status $status, 1 expected" >&2; exit 1; }
+    expect ": the connection broke off. Skyloom writes why in Skyloom.log"
+    grep -qF "over TLS" service.out || { echo "the request did not come over HTTPS" >&2; exit 1; }
+    ;;
+  plain)
+    # Wine 8.0's WinInet, its handshake failed through a proxy, retries on a
+    # new connection to the server's own address, which it never looked up,
+    # and ends the whole process on an assertion; Windows would say 12157.
+    # Held here so that a Wine that fixes it shows.
+    [ "$status" -ne 0 ] && [ "$status" -ne 1 ] || { echo "exit status $status: Wine no longer ends the process" >&2; exit 1; }
+    grep -qF "Assertion failed: server->addr_len" out.txt || { echo "not Wine's assertion" >&2; exit 1; }
+    ! grep -q "asked for the weather" service.out || { echo "the request went out" >&2; exit 1; }
+    ;;
   rain)
     [ "$status" -eq 0 ] || { echo "exit status $status, 0 expected" >&2; exit 1; }
     expect "ok       folder    ScriptHookV.dll and Skyloom.asi are here, one copy of Skyloom."
+    expect "ok       fetch     https://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=...7d61 answered in"
+    grep -qF "over TLS" service.out || { echo "the request did not come over HTTPS" >&2; exit 1; }
     expect "ok       reply     condition 500 (light rain): Skyloom would set the weather to RAIN."
     expect "ok       place     the service found London (GB) at latitude 51.5085, longitude -0.1257."
     expect "Skyloom would set the weather to RAIN."

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build end to end under Wine: skyloom-host.exe loads the plug-in
-# through ScriptHookV.dll, the plug-in fetches through Wine's own WinInet,
-# which reaches the local weather service as its http_proxy, and the log and
-# the feed must show the outcome.
+# through ScriptHookV.dll, the plug-in fetches over HTTPS through Wine's own
+# WinInet, which reaches the local weather service as its http_proxy through
+# a CONNECT tunnel, the service's test CA in the prefix's Root store, and the
+# log and the feed must show the outcome.
 #
 #   fetch_under_wine.sh WINE_RUN HOST_EXE PLUGIN SERVICE_PROGRAM CASE WORK_DIR
 # CASE: rain (a weather reply), refusal (a 404 reply), diag (rain with the
@@ -30,6 +31,7 @@ case $case in
   given-up) start_weather_service "$service" --code 500 --misbehave late ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+trust_service_ca "$wine_run"
 
 # Wine's WinInet takes the proxy from the environment for the preconfigured
 # access type, as the plug-in asks for.
@@ -49,13 +51,15 @@ expect() {
   grep -qxF -- "$2" <(sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: //' "$1") ||
     { echo "missing in $1: $2" >&2; exit 1; }
 }
-url='http://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61'
+url='https://api.openweathermap.org/data/2.5/weather?q=London&mode=xml&APPID=7c04a9d3b2e8f1605d4c3a2b9e8f7d61'
 case $case in
   rain | diag)
     expect log.txt "$url"
     expect log.txt "Successfully retrieved and parsed weather: RAIN"
     expect log.txt "Set weather to RAIN"
     grep -qF "feed (0): Set weather to RAIN" host.out || { echo "no feed post" >&2; exit 1; }
+    grep -qF "asked for the weather at London (q=London) over TLS" service.out ||
+      { echo "the request did not come over HTTPS" >&2; exit 1; }
     ;;
   refusal)
     expect log.txt "openweathermap.org error 404"
