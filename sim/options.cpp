@@ -140,7 +140,8 @@ public:
                     windows ? "accepted; the Windows build always runs in real time"
                             : "frames follow the wall clock; without it game time is\n"
                               "virtual: frames run as fast as they can and each waits\n"
-                              "for the plug-in's weather fetch to finish",
+                              "for the plug-in's weather fetch to end (with a live or\n"
+                              "URL service 5 s at most)",
                     [this] { options_.realtime = true; });
         if (!RefusedOnWindows(line, "--key", kNoInjectedKeys))
             line.Value("--key", "T:VK:down|up",
@@ -168,14 +169,15 @@ public:
             line.Value("--unknown-location", "NAME",
                        "the embedded service does not know the name NAME\n"
                        "(repeatable); it never knows a name without a letter,\n"
-                       "and knows coordinates and city ids from its own table.\n"
+                       "answers any coordinates on the Earth, and knows the city\n"
+                       "ids of its own table.\n"
                        "It refuses an API key that is not 32 hexadecimal digits.",
                        [this](const std::string& value) { UnknownLocation(value); });
         if (!RefusedOnWindows(line, "--utc-offset", kNoEmbeddedService))
             line.Value("--utc-offset", "+HH:MM",
                        "the embedded service puts every place at this offset from\n"
                        "UTC (e.g. +05:45 or -05:00), in place of its own: London\n"
-                       "+00:00, Tokyo +09:00, +00:00 for a place it has no row for",
+                       "+00:00, Tokyo +09:00, +00:00 for a name it has no row for",
                        [this](const std::string& value) { UtcOffset(value); });
     }
 
