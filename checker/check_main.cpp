@@ -1,8 +1,8 @@
 // skyloom-check [FOLDER]: checks a game folder's Skyloom set-up without the
 // game (the folder, Skyloom.xml, one weather fetch and what its reply
 // means), with the plug-in's own code. FOLDER defaults to the program's own.
-// Exit status 0 when the set-up is right, 1 when something would stop
-// Skyloom, 2 for a mistake in the command line.
+// Exit status 0 when the set-up is right, 1 when something would keep
+// Skyloom from setting the weather, 2 for a mistake in the command line.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +24,9 @@ constexpr char kHelp[] =
     "the game: the folder, Skyloom.xml, one fetch of the weather, what Skyloom would make\n"
     "of the reply, and the place the service found. It changes nothing and writes no log.\n"
     "Exit status: 0 when the set-up is right, whatever the weather (a condition Skyloom\n"
-    "has no game weather for included); 1 when something would stop Skyloom; 2 for a\n"
-    "mistake in the command line.\n";
+    "has no game weather for included); 1 when something would keep Skyloom from setting\n"
+    "the weather (the folder, Skyloom.xml, no reply, a refusal); 2 for a mistake in the\n"
+    "command line.\n";
 
 // How long the fetch's thread, its download ended, may take to be gone.
 constexpr uint32_t kThreadEndMs = 5000;
