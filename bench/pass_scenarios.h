@@ -76,7 +76,7 @@ inline constexpr PassKindFacts kPassKinds[] = {
     // Applying with the wind and the rain: the wind's speed and direction,
     // and the rain level (RAIN's, or handed back for CLOUDS).
     {PassKind::kApplyWindAndRain, "apply, wind, rain", true, false, 6, false, true},
-    // Idle with every new setting on, missions' too: the tick compared with
+    // Idle as "idle, wind, rain", with missions paused for too: the tick compared with
     // the flag's next read as well; the reads themselves, one a second, are
     // in the figures.
     {PassKind::kIdleMissions, "idle, missions", true, false, 1, false, true, true},

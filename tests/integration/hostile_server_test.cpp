@@ -89,7 +89,7 @@ protected:
         if (c.stalls) {
             WaitForStalledDownload();
             // A stall ends when the receive time-out (30 s) has passed on the
-            // tick, well within the 90 s a fetch may take, and not before.
+            // tick, well within the two minutes a fetch may take, and not before.
             for (uint32_t t = start + 1000; t < start + 30000; t += 1000) Tick(t);
             EXPECT_EQ(SkyloomOsRunningThreads(), 1) << "ended before its time-out";
             Tick(start + 30000);
