@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check-format.sh
 scripts/check-includes.sh
+scripts/check-docs.sh
 presets=(${SKYLOOM_PRESETS:-linux asan tsan fuzz windows})
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
