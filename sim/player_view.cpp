@@ -45,6 +45,15 @@ std::string Decimal(double value, int decimals) {
     return std::string(text, result.ptr);
 }
 
+namespace {
+// As the plug-in wrote the float: 0.2, not the double it widens to.
+std::string ShortestFloat(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+}  // namespace
+
 std::optional<std::string> FaultIn(const hook::NativeCall& call) {
     if (call.name == "unknown")
         return "the plug-in called a native the game does not have: " + hook::HashText(call.hash);
@@ -193,7 +202,7 @@ void PlayerView::ObserveWindAndRain(const Moment& now, const hook::World& world)
     if (world.rainLevel != rainLevel_) {
         rainLevel_ = world.rainLevel;
         const std::string level =
-            world.rainLevel == -1.0f ? "the weather's own" : "level " + Decimal(world.rainLevel, -1);
+            world.rainLevel == -1.0f ? "the weather's own" : "level " + ShortestFloat(world.rainLevel);
         Emit(now, Event("rain", level, "rain").Real("level", world.rainLevel));
     }
 }
