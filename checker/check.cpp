@@ -86,6 +86,8 @@ struct Fetched {
     std::unique_ptr<char, decltype(&std::free)> reply{nullptr, &std::free};
     // Given up, and WinInet still holds its thread.
     bool held = false;
+    // Its handle, still open; 0 when the download ran here.
+    uintptr_t thread = 0;
 };
 
 // One download on a thread of its own, shared by that thread and the check,
@@ -142,7 +144,7 @@ Fetched Fetch(const WeatherSettingsRecord& settings, const Layout& layout) {
         delete handedOver;
         fetched.reply.reset(HttpDownload(download->url.c_str(), nullptr, &finding.failure));
     } else {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
+        fetched.thread = thread;
         std::unique_lock<std::mutex> lock(download->mutex);
         while (!download->ended.wait_for(lock, kTickLook, [&] { return download->done; })) {
             const uint32_t now = GetTickCount();
@@ -220,6 +222,7 @@ Report CheckGameFolder(const fs::path& folder, const Layout& layout) {
     if (settings.kind == SettingsFinding::Kind::kRead) {
         Fetched fetched = Fetch(settings.settings, layout);
         report.downloadHeld = fetched.held;
+        report.downloadThread = fetched.thread;
         Add(report, FetchLine(fetched.finding), fetched.finding.stopsSkyloom, stoppedBy);
         reply.kind = fetched.reply ? ReplyFinding::Kind::kDecided : ReplyFinding::Kind::kNoneCame;
         if (fetched.reply) {

@@ -29,6 +29,9 @@ struct Report {
     // The fetch was given up, and WinInet still holds its thread (Wine ends
     // no call when its handle is closed): the program ends it with itself.
     bool downloadHeld = false;
+    // The fetch's thread (its _beginthreadex handle, 0 for none), left open
+    // so that the program can wait for it to be gone before it exits.
+    uintptr_t downloadThread = 0;
 };
 
 // What the folder is checked for. On Windows the script hook and the

@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::getchar();
     }
-    // The fetch's thread goes before exit's destructors and checks run: on
-    // Linux the stand-in joins an ended one. A download given up that
-    // WinInet still holds ends with the process, as Windows ends a
-    // process's other threads with it.
-    if (report.downloadHeld || !os::WaitForWorkers(kThreadEndMs)) {
+    // The fetch's thread is gone before exit's destructors and checks run
+    // (on Linux the stand-in joins it), so that the exit never races its
+    // teardown. A download given up that WinInet still holds ends with the
+    // process, as Windows ends a process's other threads with it.
+    if (report.downloadHeld || !os::AwaitThread(report.downloadThread, kThreadEndMs)) {
         std::fflush(nullptr);
         std::_Exit(report.exitStatus);
     }

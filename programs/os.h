@@ -62,6 +62,12 @@ struct WorkerCount {
 std::optional<WorkerCount> CountWorkers();
 // Waits until no worker runs; false when timeoutMs passed first.
 bool WaitForWorkers(uint32_t timeoutMs);
+// Waits up to timeoutMs for one thread _beginthreadex started (thread, its
+// handle; 0 for none) to be gone, and lets the handle go; false when it
+// still ran. A process that exits while a thread of its own is still
+// ending races that thread's teardown: under Wine the process's exit can
+// then wait on what the thread held until the server kills it.
+bool AwaitThread(uintptr_t thread, uint32_t timeoutMs);
 
 // Sends the plug-in's HTTP requests through the proxy at url, for the
 // plug-in and anything it loads later.

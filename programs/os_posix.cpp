@@ -36,6 +36,15 @@ std::optional<WorkerCount> CountWorkers() {
 
 bool WaitForWorkers(uint32_t timeoutMs) { return SkyloomOsWaitForThreads(timeoutMs); }
 
+// The stand-in's handles are not waitable: its threads are all waited for,
+// and an ended one joined.
+bool AwaitThread(uintptr_t thread, uint32_t timeoutMs) {
+    if (thread == 0) return true;
+    const bool gone = SkyloomOsWaitForThreads(timeoutMs);
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return gone;
+}
+
 void RouteHttpThrough(const std::string& url) { SkyloomOsRouteHttpThrough(url.c_str()); }
 
 void TrustTestCa(const std::string& pem) { SkyloomWinInetTrustTestCa(pem.c_str()); }

@@ -40,6 +40,14 @@ void ReleaseAllKeys() {}
 std::optional<WorkerCount> CountWorkers() { return std::nullopt; }
 bool WaitForWorkers(uint32_t) { return true; }
 
+bool AwaitThread(uintptr_t thread, uint32_t timeoutMs) {
+    if (thread == 0) return true;
+    const HANDLE handle = reinterpret_cast<HANDLE>(thread);
+    const bool gone = WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return gone;
+}
+
 void TrustTestCa(const std::string&) {}
 
 void RouteHttpThrough(const std::string& url) {
